@@ -1,0 +1,9 @@
+#pragma once
+// The folder of the running executable, with a trailing separator. config.ini,
+// log.txt, the definitions package and the documents live there.
+#include <QString>
+
+QString programFolder();
+
+// Tests point the program at a folder of their own.
+void setProgramFolder(const QString& folder);

@@ -1,0 +1,5 @@
+#include "settings/GlobalPara.h"
+
+QString DefsNum;
+QString FileMD5;
+int LastCHKDate = 0;
