@@ -1,6 +1,7 @@
 #include "engine/SourceParser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <map>

@@ -5,7 +5,7 @@ set -euo pipefail
 
 QUARVEX_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev libzip-dev zipcmp
+  qt6-base-dev libgl-dev libzip-dev zipcmp zlib1g-dev
   libgtest-dev googletest
   clang libclang-rt-dev
   xvfb xauth fonts-noto-cjk

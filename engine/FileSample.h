@@ -1,0 +1,26 @@
+// The bytes of a file the matcher looks at: the first block and the last few
+// KiB, read with bounded reads. Special files are recognised by their kind and
+// never read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarvex {
+
+struct FileSample {
+    enum class Kind { Regular, Directory, Fifo, CharDevice, BlockDevice, Socket, Other };
+
+    Kind kind = Kind::Regular;
+    std::uint64_t size = 0;
+    std::vector<std::uint8_t> head; // the first min(size, kHeadSize) bytes
+    std::vector<std::uint8_t> tail; // the last min(size, kTailSize) bytes
+
+    // Fills the sample from the file at path. Returns false with error set
+    // when the file cannot be examined (missing, no permission, read error).
+    static bool read(const std::string& path, FileSample& out, std::string& error);
+    static FileSample fromBytes(std::vector<std::uint8_t> content);
+};
+
+} // namespace quarvex

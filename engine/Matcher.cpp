@@ -1,0 +1,262 @@
+#include "engine/Matcher.h"
+
+#include "engine/text/TextClassifier.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <zlib.h>
+
+namespace quarvex {
+namespace {
+
+std::uint32_t rd16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+
+// Entry names of a ZIP archive as far as the bytes read show them: the local
+// file headers in the first block and the central directory in the tail.
+std::vector<std::string> zipEntryNames(const FileSample& s)
+{
+    std::vector<std::string> names;
+    auto collect = [&](const std::vector<std::uint8_t>& d, std::uint8_t kind, std::size_t nameLenAt,
+                       std::size_t nameAt) {
+        for (std::size_t p = 0; p + nameAt <= d.size(); ++p) {
+            if (d[p] != 'P' || d[p + 1] != 'K' || d[p + 2] != kind || d[p + 3] != kind + 1)
+                continue;
+            std::size_t len = rd16(&d[p + nameLenAt]);
+            if (len == 0 || p + nameAt + len > d.size())
+                continue;
+            names.emplace_back(reinterpret_cast<const char*>(&d[p + nameAt]), len);
+            if (names.size() >= 4096)
+                return;
+        }
+    };
+    collect(s.head, 3, 26, 30);
+    collect(s.tail, 1, 28, 46);
+    return names;
+}
+
+// The first kInflateSize bytes of a gzip stream's decompressed data; empty
+// when the sample is no gzip stream or does not decompress.
+std::vector<std::uint8_t> inflateHead(const FileSample& s)
+{
+    std::vector<std::uint8_t> out;
+    if (s.head.size() < 18 || s.head[0] != 0x1F || s.head[1] != 0x8B)
+        return out;
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        return out;
+    out.resize(kInflateSize);
+    z.next_in = const_cast<Bytef*>(s.head.data());
+    z.avail_in = static_cast<uInt>(s.head.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    int rc = inflate(&z, Z_SYNC_FLUSH);
+    std::size_t produced = out.size() - z.avail_out;
+    inflateEnd(&z);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+        produced = 0;
+    out.resize(produced);
+    return out;
+}
+
+} // namespace
+
+Matcher::Matcher(const Package& package) : package_(package) {}
+
+void Matcher::buildIndex() const
+{
+    Index& ix = index_;
+    std::map<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>, std::uint32_t> unique;
+    const auto& defs = package_.definitions;
+    ix.clauseHas.resize(defs.size());
+    for (std::uint32_t d = 0; d < defs.size(); ++d) {
+        const Definition& def = defs[d];
+        const Clause* lead = nullptr;
+        for (const Clause& c : def.clauses)
+            if (c.mode == Clause::Mode::Required && c.kind == Clause::Kind::At && c.from == 0 &&
+                c.pattern.flags[0] != Pattern::Any) {
+                lead = &c;
+                break;
+            }
+        if (lead) {
+            std::uint8_t b = lead->pattern.bytes[0];
+            std::uint8_t lower = foldCase(b);
+            if (lead->pattern.flags[0] == Pattern::NoCase && lower >= 'a' && lower <= 'z') {
+                ix.byFirstByte[lower].push_back(d);
+                ix.byFirstByte[lower - 32].push_back(d);
+            } else {
+                ix.byFirstByte[b].push_back(d);
+            }
+        } else {
+            ix.unindexed.push_back(d);
+        }
+        auto& ch = ix.clauseHas[d];
+        ch.assign(def.clauses.size(), 0);
+        for (std::size_t k = 0; k < def.clauses.size(); ++k) {
+            const Clause& c = def.clauses[k];
+            if (c.kind != Clause::Kind::Has)
+                continue;
+            auto [it, fresh] = unique.emplace(std::make_pair(c.pattern.bytes, c.pattern.flags),
+                                              static_cast<std::uint32_t>(ix.hasPatterns.size()));
+            if (fresh)
+                ix.hasPatterns.push_back(c.pattern);
+            ch[k] = it->second;
+        }
+    }
+    // The AC key of a pattern is its longest run without wildcards; a hit is
+    // checked against the whole pattern.
+    for (std::uint32_t p = 0; p < ix.hasPatterns.size(); ++p) {
+        const Pattern& pat = ix.hasPatterns[p];
+        std::size_t best = 0, bestLen = 0;
+        for (std::size_t i = 0; i < pat.size();) {
+            if (pat.flags[i] == Pattern::Any) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < pat.size() && pat.flags[j] != Pattern::Any)
+                ++j;
+            if (j - i > bestLen) {
+                best = i;
+                bestLen = j - i;
+            }
+            i = j;
+        }
+        if (bestLen == 0) {
+            ix.keyless.push_back(p);
+            continue;
+        }
+        ix.ac.add(std::span(pat.bytes).subspan(best, bestLen), static_cast<std::uint32_t>(ix.keys.size()));
+        ix.keys.push_back({p, static_cast<std::uint32_t>(best), static_cast<std::uint32_t>(bestLen)});
+    }
+    ix.ac.build();
+}
+
+std::vector<Match> Matcher::match(const FileSample& s) const
+{
+    std::call_once(built_, [this] { buildIndex(); });
+    const Index& ix = index_;
+    const auto& defs = package_.definitions;
+    std::vector<Match> result;
+    if (s.head.empty() || defs.empty())
+        return result;
+
+    // Every `has` pattern, found in one pass over the first block and one over the tail.
+    std::vector<std::uint8_t> found(ix.hasPatterns.size(), 0);
+    auto scan = [&](const std::vector<std::uint8_t>& data) {
+        std::span<const std::uint8_t> d(data);
+        ix.ac.scan(d, [&](std::uint32_t id, std::size_t end) {
+            const HasKey& k = ix.keys[id];
+            if (found[k.pattern])
+                return;
+            std::size_t keyStart = end - k.keySize;
+            if (keyStart < k.keyOffset)
+                return;
+            if (ix.hasPatterns[k.pattern].matchesAt(d, keyStart - k.keyOffset))
+                found[k.pattern] = 1;
+        });
+        for (std::uint32_t p : ix.keyless)
+            if (d.size() >= ix.hasPatterns[p].size())
+                found[p] = 1;
+    };
+    scan(s.head);
+    if (s.size > s.head.size())
+        scan(s.tail);
+
+    // Costlier evidence, worked out once per file when a definition asks.
+    std::optional<std::vector<text::TextClass>> textClasses;
+    std::optional<std::vector<std::string>> entries;
+    std::optional<std::vector<std::uint8_t>> inflated;
+
+    auto evaluate = [&](std::uint32_t d) -> std::optional<std::uint64_t> {
+        const Definition& def = defs[d];
+        std::uint64_t points = 0;
+        for (std::size_t k = 0; k < def.clauses.size(); ++k) {
+            const Clause& c = def.clauses[k];
+            std::uint64_t gain = 0;
+            bool holds = false;
+            switch (c.kind) {
+            case Clause::Kind::At:
+                holds = c.pattern.matchesAt(s.head, c.from);
+                gain = kAtPoints * c.pattern.fixedCount();
+                break;
+            case Clause::Kind::AtRange:
+                for (std::uint32_t p = c.from; p <= c.to && !holds; ++p)
+                    holds = c.pattern.matchesAt(s.head, p);
+                gain = kRangePoints * c.pattern.fixedCount();
+                break;
+            case Clause::Kind::End:
+                holds = s.tail.size() >= c.from && c.pattern.matchesAt(s.tail, s.tail.size() - c.from);
+                gain = kEndPoints * c.pattern.fixedCount();
+                break;
+            case Clause::Kind::Has:
+                holds = found[ix.clauseHas[d][k]] != 0;
+                gain = kHasPoints * c.pattern.fixedCount();
+                break;
+            case Clause::Kind::Text:
+                if (!textClasses)
+                    textClasses = text::classify(s.head, s.size, package_.textModel);
+                for (const auto& tc : *textClasses)
+                    if (tc.name == c.text) {
+                        holds = true;
+                        gain = kTextPointsPerConfidence * std::min(tc.confidence, 100u);
+                        break;
+                    }
+                break;
+            case Clause::Kind::Entry:
+                if (!entries)
+                    entries = zipEntryNames(s);
+                for (const auto& name : *entries) {
+                    std::span<const std::uint8_t> n(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+                    if (c.pattern.matchesAt(n, 0)) {
+                        holds = true;
+                        break;
+                    }
+                }
+                gain = kEntryPoints * c.pattern.fixedCount();
+                break;
+            case Clause::Kind::GzAt:
+            case Clause::Kind::GzHas:
+                if (!inflated)
+                    inflated = inflateHead(s);
+                holds = c.kind == Clause::Kind::GzAt ? c.pattern.matchesAt(*inflated, c.from)
+                                                      : c.pattern.find(*inflated) != std::string::npos;
+                gain = (c.kind == Clause::Kind::GzAt ? kAtPoints : kHasPoints) * c.pattern.fixedCount();
+                break;
+            }
+            switch (c.mode) {
+            case Clause::Mode::Required:
+                if (!holds)
+                    return std::nullopt;
+                points += gain;
+                break;
+            case Clause::Mode::Optional:
+                if (holds)
+                    points += gain;
+                break;
+            case Clause::Mode::Not:
+                if (holds)
+                    return std::nullopt;
+                break;
+            }
+        }
+        return points * def.weight;
+    };
+
+    auto consider = [&](std::uint32_t d) {
+        if (auto pts = evaluate(d); pts && *pts > 0)
+            result.push_back({d, *pts});
+    };
+    for (std::uint32_t d : ix.byFirstByte[s.head[0]])
+        consider(d);
+    for (std::uint32_t d : ix.unindexed)
+        consider(d);
+    // Package order first, so equal points keep it through the stable sort.
+    std::sort(result.begin(), result.end(), [](const Match& a, const Match& b) { return a.definition < b.definition; });
+    std::stable_sort(result.begin(), result.end(), [](const Match& a, const Match& b) { return a.points > b.points; });
+    return result;
+}
+
+} // namespace quarvex

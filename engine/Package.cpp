@@ -1,0 +1,254 @@
+#include "engine/Package.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace quarvex {
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'V', 'X', 'D', 'E', 'F', 'S', 0x1A};
+
+class Writer {
+public:
+    std::vector<std::uint8_t> out;
+    void u8(std::uint8_t v) { out.push_back(v); }
+    void u16(std::uint16_t v)
+    {
+        u8(v & 0xFF);
+        u8(v >> 8);
+    }
+    void u32(std::uint32_t v)
+    {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    }
+    void bytes(const void* p, std::size_t n)
+    {
+        auto b = static_cast<const std::uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    }
+    void str(const std::string& s)
+    {
+        u16(static_cast<std::uint16_t>(s.size()));
+        bytes(s.data(), s.size());
+    }
+    void put32(std::size_t at, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+};
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> d) : d_(d) {}
+    bool ok() const { return ok_; }
+    std::size_t left() const { return d_.size() - pos_; }
+    bool need(std::size_t n)
+    {
+        if (!ok_ || left() < n)
+            ok_ = false;
+        return ok_;
+    }
+    std::uint8_t u8() { return need(1) ? d_[pos_++] : 0; }
+    std::uint16_t u16()
+    {
+        if (!need(2))
+            return 0;
+        std::uint16_t v = d_[pos_] | (d_[pos_ + 1] << 8);
+        pos_ += 2;
+        return v;
+    }
+    std::uint32_t u32()
+    {
+        std::uint32_t lo = u16();
+        std::uint32_t hi = u16();
+        return lo | (hi << 16);
+    }
+    std::span<const std::uint8_t> take(std::size_t n)
+    {
+        if (!need(n))
+            return {};
+        auto s = d_.subspan(pos_, n);
+        pos_ += n;
+        return s;
+    }
+    std::string str(std::size_t maxLen)
+    {
+        std::size_t n = u16();
+        if (n > maxLen) {
+            ok_ = false;
+            return {};
+        }
+        auto s = take(n);
+        return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+    }
+
+private:
+    std::span<const std::uint8_t> d_;
+    std::size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+std::uint32_t crc(std::span<const std::uint8_t> d)
+{
+    uLong c = crc32(0L, Z_NULL, 0);
+    // zlib takes uInt lengths; feed in pieces.
+    std::size_t off = 0;
+    while (off < d.size()) {
+        std::size_t n = std::min<std::size_t>(d.size() - off, 1u << 30);
+        c = crc32(c, d.data() + off, static_cast<uInt>(n));
+        off += n;
+    }
+    return static_cast<std::uint32_t>(c);
+}
+
+bool readRecord(std::span<const std::uint8_t> rec, Definition& def)
+{
+    Reader r(rec);
+    def.type = r.str(kMaxTextSize);
+    def.ext = r.str(kMaxTextSize);
+    def.mime = r.str(kMaxTextSize);
+    def.weight = r.u16();
+    std::uint32_t count = r.u16();
+    if (!r.ok() || def.type.empty() || def.weight < 1 || def.weight > kMaxWeight || count > kMaxClauses)
+        return false;
+    bool required = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Clause c;
+        std::uint8_t kind = r.u8(), mode = r.u8();
+        if (kind > static_cast<std::uint8_t>(Clause::Kind::Last) || mode > static_cast<std::uint8_t>(Clause::Mode::Last))
+            return false;
+        c.kind = static_cast<Clause::Kind>(kind);
+        c.mode = static_cast<Clause::Mode>(mode);
+        c.from = r.u32();
+        c.to = r.u32();
+        if (c.kind == Clause::Kind::Text) {
+            c.text = r.str(64);
+        } else {
+            std::size_t n = r.u16();
+            if (n > kMaxPatternSize)
+                return false;
+            auto b = r.take(n);
+            auto f = r.take(n);
+            c.pattern.bytes.assign(b.begin(), b.end());
+            c.pattern.flags.assign(f.begin(), f.end());
+        }
+        if (!r.ok() || !checkClause(c).empty())
+            return false;
+        required |= c.mode == Clause::Mode::Required;
+        def.clauses.push_back(std::move(c));
+    }
+    return r.ok() && r.left() == 0 && required;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> Package::serialize() const
+{
+    Writer w;
+    w.bytes(kMagic, sizeof kMagic);
+    w.u32(kVersion);
+    w.u32(static_cast<std::uint32_t>(definitions.size()));
+    w.u32(0); // payload size
+    w.u32(0); // crc
+    w.u32(static_cast<std::uint32_t>(textModel.size()));
+    w.u32(0);
+    for (const Definition& d : definitions) {
+        std::size_t lenAt = w.out.size();
+        w.u32(0);
+        w.str(d.type);
+        w.str(d.ext);
+        w.str(d.mime);
+        w.u16(static_cast<std::uint16_t>(d.weight));
+        w.u16(static_cast<std::uint16_t>(d.clauses.size()));
+        for (const Clause& c : d.clauses) {
+            w.u8(static_cast<std::uint8_t>(c.kind));
+            w.u8(static_cast<std::uint8_t>(c.mode));
+            w.u32(c.from);
+            w.u32(c.to);
+            if (c.kind == Clause::Kind::Text) {
+                w.str(c.text);
+            } else {
+                w.u16(static_cast<std::uint16_t>(c.pattern.size()));
+                w.bytes(c.pattern.bytes.data(), c.pattern.size());
+                w.bytes(c.pattern.flags.data(), c.pattern.size());
+            }
+        }
+        w.put32(lenAt, static_cast<std::uint32_t>(w.out.size() - lenAt - 4));
+    }
+    w.bytes(textModel.data(), textModel.size());
+    std::span<const std::uint8_t> payload(w.out.data() + kHeaderSize, w.out.size() - kHeaderSize);
+    w.put32(16, static_cast<std::uint32_t>(payload.size()));
+    w.put32(20, crc(payload));
+    return w.out;
+}
+
+Package Package::load(std::span<const std::uint8_t> bytes)
+{
+    Package p;
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return p;
+    Reader h(bytes.subspan(8, kHeaderSize - 8));
+    std::uint32_t version = h.u32(), count = h.u32(), payloadSize = h.u32(), sum = h.u32(), modelSize = h.u32();
+    if (version != kVersion || count > kMaxDefinitions || payloadSize != bytes.size() - kHeaderSize ||
+        modelSize > payloadSize)
+        return p;
+    auto payload = bytes.subspan(kHeaderSize);
+    if (crc(payload) != sum)
+        return p;
+    auto records = payload.first(payloadSize - modelSize);
+    Reader r(records);
+    p.definitions.reserve(count);
+    for (std::uint32_t i = 0; i < count && r.left() > 0; ++i) {
+        std::uint32_t len = r.u32();
+        auto rec = r.take(len);
+        if (!r.ok())
+            break; // a length past the end: nothing after it can be trusted
+        Definition d;
+        if (readRecord(rec, d))
+            p.definitions.push_back(std::move(d));
+    }
+    auto model = payload.subspan(payloadSize - modelSize);
+    p.textModel.assign(model.begin(), model.end());
+    return p;
+}
+
+Package Package::loadFile(const std::filesystem::path& path, std::string* error)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = std::string("cannot open: ") + std::strerror(errno);
+        return {};
+    }
+    struct stat st {};
+    constexpr off_t kMaxPackage = 256 * 1024 * 1024;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxPackage) {
+        ::close(fd);
+        if (error)
+            *error = "not a regular file of sensible size";
+        return {};
+    }
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < buf.size()) {
+        ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    buf.resize(got);
+    Package p = load(buf);
+    if (error && p.definitions.empty())
+        *error = "no valid definitions in the package";
+    return p;
+}
+
+} // namespace quarvex
