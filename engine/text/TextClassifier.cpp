@@ -1,75 +1,98 @@
-// First, encoding-only classifier: byte-order marks, ASCII and valid UTF-8.
+// Encoding first, then structured formats by rule, then the token model for
+// source code, then prose markup; the encoding classes always come along so
+// plain text keeps an answer of its own.
 #include "engine/text/TextClassifier.h"
+
+#include "engine/text/FormatRules.h"
+#include "engine/text/TextDecoder.h"
+#include "engine/text/TokenModel.h"
 
 namespace quarvex::text {
 namespace {
 
-bool startsWith(std::span<const unsigned char> b, std::initializer_list<unsigned char> p)
+constexpr std::size_t maxLines = 2000;
+
+// Below these the model's answer is too unsure to beat plain text: a wrong
+// language is worse than no language.
+constexpr double minProbability = 0.55;
+constexpr double minRunnerUp = 0.25;
+
+bool isDocumentClass(std::string_view c)
 {
-    if (b.size() < p.size())
-        return false;
-    std::size_t i = 0;
-    for (unsigned char c : p)
-        if (b[i++] != c)
-            return false;
-    return true;
+    return c == "text" || c == "markdown" || c == "rst" || c == "tex";
 }
 
-// Length of the valid UTF-8 sequence at b[i], 0 when invalid. A sequence cut
-// by the end of the block counts as valid (the block may end mid-character).
-std::size_t utf8Len(std::span<const unsigned char> b, std::size_t i)
+unsigned modelConfidence(double p)
 {
-    unsigned char c = b[i];
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || (n == 2 && c < 0xC2) || (n == 4 && c > 0xF4))
-        return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if (i + k >= b.size())
-            return b.size() - i;
-        if ((b[i + k] & 0xC0) != 0x80)
-            return 0;
+    // 0.55 -> 50, 1.0 -> 85: below every rule-based answer of the same kind
+    return static_cast<unsigned>(50 + (p - minProbability) / (1 - minProbability) * 35 + 0.5);
+}
+
+void addEncoding(Encoding e, Classes& out)
+{
+    switch (e) {
+    case Encoding::Ascii:
+        out.push_back({"ascii", 30});
+        out.push_back({"utf8", 25});
+        break;
+    case Encoding::Utf8:
+        out.push_back({"utf8", 28});
+        break;
+    case Encoding::Utf8Bom:
+        out.push_back({"utf8-bom", 32});
+        out.push_back({"utf8", 25});
+        break;
+    case Encoding::Utf16LeBom:
+    case Encoding::Utf16BeBom:
+        out.push_back({encodingClass(e), 35});
+        break;
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be:
+        out.push_back({encodingClass(e), 30});
+        break;
+    case Encoding::EightBit:
+        out.push_back({"text8", 25});
+        break;
     }
-    return n;
 }
 
-bool isControl(unsigned char c)
+void classifyContent(std::string_view text, std::span<const unsigned char> model, Classes& out)
 {
-    return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B;
+    if (markupRules(text, out) || jsonRules(text, out))
+        return;
+    TextLines lines(text, maxLines);
+    if (signatureRules(text, lines, out) || sourceRules(text, lines, out) ||
+        tableRules(text, lines, out))
+        return;
+    TokenModel m(model);
+    auto scores = m.score(text);
+    if (!scores.empty() && !isDocumentClass(scores[0].name) &&
+        scores[0].probability >= minProbability) {
+        std::string_view lang = refineLanguage(scores[0].name, text, lines);
+        out.push_back({std::string(lang), modelConfidence(scores[0].probability)});
+        if (scores.size() > 1 && scores[1].probability >= minRunnerUp &&
+            !isDocumentClass(scores[1].name))
+            out.push_back({std::string(refineLanguage(scores[1].name, text, lines)), 40});
+        return;
+    }
+    if (documentRules(text, lines, out))
+        return;
+    if (!scores.empty() && scores[0].name != "text" && scores[0].probability >= 0.8)
+        out.push_back({std::string(scores[0].name), 45});
 }
 
 } // namespace
 
 std::vector<TextClass> classify(std::span<const unsigned char> head, std::uint64_t,
-                                std::span<const unsigned char>)
+                                std::span<const unsigned char> model)
 {
-    if (head.empty())
+    DecodedText decoded;
+    if (!decodeText(head, decoded))
         return {};
-    if (startsWith(head, {0xFF, 0xFE}))
-        return {{"utf16le-bom", 90}};
-    if (startsWith(head, {0xFE, 0xFF}))
-        return {{"utf16be-bom", 90}};
-    bool bom = startsWith(head, {0xEF, 0xBB, 0xBF});
-    bool ascii = true;
-    std::size_t controls = 0;
-    for (std::size_t i = bom ? 3 : 0; i < head.size();) {
-        std::size_t n = utf8Len(head, i);
-        if (n == 0)
-            return {};
-        if (n > 1)
-            ascii = false;
-        else if (head[i] == 0)
-            return {};
-        else if (isControl(head[i]))
-            ++controls;
-        i += n;
-    }
-    if (controls * 100 > head.size())
-        return {};
-    if (bom)
-        return {{"utf8-bom", 95}, {"utf8", 90}};
-    if (ascii)
-        return {{"ascii", 90}, {"utf8", 85}};
-    return {{"utf8", 90}};
+    Classes out;
+    classifyContent(decoded.text, model, out);
+    addEncoding(decoded.encoding, out);
+    return out;
 }
 
 } // namespace quarvex::text

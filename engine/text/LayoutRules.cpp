@@ -1,0 +1,212 @@
+#include "engine/text/FormatRules.h"
+
+#include <array>
+
+namespace quarvex::text {
+namespace {
+
+// Counts delimiters outside double quotes; -1 when a quote is left open.
+int fieldSeparators(std::string_view l, char d)
+{
+    int n = 0;
+    bool quoted = false;
+    for (char c : l) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == d && !quoted)
+            ++n;
+    }
+    return quoted ? -1 : n;
+}
+
+// Rows with the same number of separators as the first row.
+bool delimited(const std::vector<std::string_view>& rows, char d)
+{
+    if (rows.size() < 2)
+        return false;
+    int want = fieldSeparators(rows[0], d);
+    if (want < 1)
+        return false;
+    std::size_t same = 0, n = 0;
+    for (std::size_t i = 0; i < rows.size() && i < 200; ++i) {
+        ++n;
+        same += fieldSeparators(rows[i], d) == want;
+    }
+    // the last row may be cut by the end of the block
+    return same + 1 >= n && (n >= 3 || want >= 2);
+}
+
+bool looksLikeCode(std::string_view l)
+{
+    std::string_view t = trim(l);
+    return !t.empty() && (t.back() == ';' || t.back() == '{' || t.back() == '}' ||
+                          startsWith(t, "//") || startsWith(t, "/*"));
+}
+
+bool yamlRule(const TextLines& lines)
+{
+    const auto& all = lines.all();
+    if (all.empty())
+        return false;
+    if (startsWith(all[0], "%YAML"))
+        return true;
+    auto m = lines.meaningful("#");
+    if (m.size() < 3)
+        return false;
+    std::size_t keys = 0, items = 0, other = 0, topKeys = 0;
+    bool docStart = startsWith(all[0], "---") && trim(all[0]).size() == 3;
+    for (std::string_view l : m) {
+        if (l[0] == '\t' || looksLikeCode(l))
+            return false;
+        std::string_view t = trimLeft(l);
+        if (t == "---" || t == "...")
+            continue;
+        if (startsWith(t, "- ") || t == "-") {
+            ++items;
+            continue;
+        }
+        std::size_t i = 0;
+        if (t[0] == '"' || t[0] == '\'') {
+            std::size_t q = t.find(t[0], 1);
+            i = q == t.npos ? t.size() : q + 1;
+        } else {
+            while (i < t.size() && (isIdentChar(t[i]) || t[i] == '-' || t[i] == '.' || t[i] == '/'))
+                ++i;
+        }
+        if (i > 0 && i < t.size() && t[i] == ':' && (i + 1 == t.size() || t[i + 1] == ' ')) {
+            ++keys;
+            topKeys += t.size() == l.size();
+        } else if (l[0] == ' ') {
+            ++other; // continuation of a block scalar or a folded value
+        } else {
+            return false;
+        }
+    }
+    return topKeys >= 1 && (keys + items) * 10 >= m.size() * 8 &&
+           (keys >= 3 || (docStart && keys + items >= 2));
+}
+
+bool markdownScore(std::string_view text, const TextLines& lines, int& score)
+{
+    const auto& all = lines.all();
+    int headings = 0, fences = 0, lists = 0, links = 0, emphasis = 0, setext = 0, quotes = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::string_view l = all[i];
+        if (startsWith(l, "# ") || startsWith(l, "## ") || startsWith(l, "### ") ||
+            startsWith(l, "#### "))
+            ++headings;
+        if (startsWith(l, "```") || startsWith(l, "~~~"))
+            ++fences;
+        if (startsWith(l, "- ") || startsWith(l, "* ") || startsWith(l, "+ ") ||
+            startsWith(l, "1. "))
+            ++lists;
+        if (startsWith(l, "> "))
+            ++quotes;
+        if (i > 0 && !trim(all[i - 1]).empty() && l.size() >= 3 &&
+            l.find_first_not_of('=') == l.npos)
+            ++setext;
+    }
+    std::string_view head = text.substr(0, 32 * 1024);
+    for (std::size_t p = head.find("]("); p != head.npos && links < 50; p = head.find("](", p + 2))
+        ++links;
+    for (std::size_t p = head.find("**"); p != head.npos && emphasis < 50;
+         p = head.find("**", p + 2))
+        ++emphasis;
+    score = (headings > 0) * 2 + (fences >= 2) * 2 + (links > 0) * 2 + (lists >= 2) +
+            (emphasis >= 2) + (setext > 0) + (quotes > 0) + (contains(head, "`") ? 1 : 0);
+    return headings + setext > 0;
+}
+
+bool rstScore(std::string_view text, const TextLines& lines, int& score)
+{
+    const auto& all = lines.all();
+    int underlines = 0, directives = 0, roles = 0, literal = 0;
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        std::string_view l = all[i];
+        std::string_view prev = trim(all[i - 1]);
+        if (l.size() >= 3 && !prev.empty() && l.size() >= prev.size() &&
+            (l[0] == '=' || l[0] == '-' || l[0] == '~' || l[0] == '^' || l[0] == '*' ||
+             l[0] == '#' || l[0] == '+' || l[0] == '"') &&
+            l.find_first_not_of(l[0]) == l.npos)
+            ++underlines;
+        if (startsWith(trimLeft(l), ".. ") && contains(l, "::"))
+            ++directives;
+        if (trim(l).size() >= 2 && trim(l).substr(trim(l).size() - 2) == "::")
+            ++literal;
+    }
+    std::string_view head = text.substr(0, 32 * 1024);
+    roles = contains(head, "``") + contains(head, "`_") + contains(head, ":ref:`") +
+            contains(head, ":func:`") + contains(head, ":class:`") + contains(head, ".. _");
+    score = (underlines > 0) * 2 + (directives > 0) * 2 + roles + (literal > 0);
+    return underlines + directives > 0;
+}
+
+bool texRule(std::string_view text)
+{
+    std::string_view head = text.substr(0, 16 * 1024);
+    static constexpr std::string_view commands[] = {
+        "\\begin{", "\\end{", "\\section{", "\\subsection{", "\\usepackage", "\\newcommand",
+        "\\def\\", "\\input{", "\\label{", "\\item ", "\\chapter{", "\\emph{", "\\textbf{",
+        "\\makeatletter", "\\renewcommand", "\\cite{"};
+    int kinds = 0;
+    for (std::string_view c : commands)
+        kinds += contains(head, c);
+    return kinds >= 3;
+}
+
+} // namespace
+
+bool tableRules(std::string_view text, const TextLines& lines, Classes& out)
+{
+    (void)text;
+    const auto& all = lines.all();
+    std::vector<std::string_view> rows;
+    for (std::string_view l : all)
+        if (!trim(l).empty())
+            rows.push_back(l);
+    if (rows.size() > 3 && (lines.truncated() || text.back() != '\n'))
+        rows.pop_back(); // the last row may be cut by the end of the block
+    if (delimited(rows, '\t')) {
+        out.push_back({"tsv", 85});
+        return true;
+    }
+    for (char d : {',', ';', '|'}) {
+        if (delimited(rows, d)) {
+            // code lines rarely agree on their commas; still refuse obvious code
+            std::size_t code = 0;
+            for (std::string_view l : rows)
+                code += looksLikeCode(l);
+            if (code * 10 > rows.size())
+                break;
+            out.push_back({"csv", 85});
+            return true;
+        }
+    }
+    if (yamlRule(lines)) {
+        out.push_back({"yaml", 80});
+        return true;
+    }
+    return false;
+}
+
+bool documentRules(std::string_view text, const TextLines& lines, Classes& out)
+{
+    if (texRule(text)) {
+        out.push_back({"tex", 75});
+        return true;
+    }
+    int md = 0, rst = 0;
+    bool isMd = markdownScore(text, lines, md);
+    bool isRst = rstScore(text, lines, rst);
+    if (isRst && rst >= 3 && rst > md) {
+        out.push_back({"rst", 70});
+        return true;
+    }
+    if (isMd && md >= 3) {
+        out.push_back({"markdown", 70});
+        return true;
+    }
+    return false;
+}
+
+} // namespace quarvex::text

@@ -1,0 +1,299 @@
+#include "engine/text/FormatRules.h"
+
+namespace quarvex::text {
+namespace {
+
+bool isHeaderName(std::string_view l)
+{
+    std::size_t i = 0;
+    while (i < l.size() && (isIdentChar(l[i]) || l[i] == '-'))
+        ++i;
+    return i > 0 && i < l.size() && l[i] == ':';
+}
+
+// RFC 822 header lines at the top of a message: most lines are "Name: value"
+// (or folded continuations) and a few well-known names occur.
+bool looksLikeMailHeaders(const std::vector<std::string_view>& lines, std::size_t from)
+{
+    static constexpr std::string_view known[] = {
+        "From:", "To:", "Subject:", "Date:", "Message-ID:", "Message-Id:", "Received:",
+        "Return-Path:", "MIME-Version:", "Content-Type:", "Delivered-To:", "Cc:", "Reply-To:",
+        "In-Reply-To:", "References:", "X-Mailer:", "User-Agent:", "Sender:"};
+    std::size_t headers = 0, knownHits = 0, other = 0;
+    for (std::size_t i = from; i < lines.size() && i < from + 60; ++i) {
+        std::string_view l = lines[i];
+        if (trim(l).empty())
+            break;
+        if (l[0] == ' ' || l[0] == '\t')
+            continue;
+        if (!isHeaderName(l)) {
+            ++other;
+            continue;
+        }
+        ++headers;
+        for (std::string_view k : known)
+            if (startsWithNoCase(l, k)) {
+                ++knownHits;
+                break;
+            }
+    }
+    return headers >= 3 && knownHits >= 2 && other == 0 && isHeaderName(lines[from]);
+}
+
+bool isIntelHexLine(std::string_view l)
+{
+    if (l.size() < 11 || l[0] != ':')
+        return false;
+    for (std::size_t i = 1; i < l.size(); ++i)
+        if (!isHexDigit(l[i]))
+            return false;
+    return (l.size() - 1) % 2 == 0;
+}
+
+// A Wavefront OBJ line: "v 1 2 3", "f 1/1 2/2 3/3", "vt", "vn", "o", "g", ...
+bool isObjLine(std::string_view l)
+{
+    static constexpr std::string_view keys[] = {"v ",  "vt ", "vn ",    "vp ",     "f ",
+                                                "l ",  "p ",  "o ",     "g ",      "s ",
+                                                "mtllib ", "usemtl ", "v\t", "f\t"};
+    for (std::string_view k : keys)
+        if (startsWith(l, k))
+            return true;
+    return false;
+}
+
+bool objRule(const TextLines& lines)
+{
+    std::size_t ok = 0, bad = 0, vertices = 0, faces = 0;
+    for (std::string_view l : lines.meaningful("#")) {
+        l = trimLeft(l);
+        if (isObjLine(l)) {
+            ++ok;
+            vertices += startsWith(l, "v ");
+            faces += startsWith(l, "f ") || startsWith(l, "l ");
+        } else {
+            ++bad;
+        }
+    }
+    return vertices >= 3 && faces >= 1 && bad * 20 <= ok;
+}
+
+// DXF: pairs of lines, a group code (an integer) then a value, starting with
+// "0" / "SECTION".
+bool dxfRule(const std::vector<std::string_view>& lines)
+{
+    if (lines.size() < 4 || trim(lines[0]) != "0" || trim(lines[1]) != "SECTION")
+        return false;
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i + 1 < lines.size() && i < 200; i += 2) {
+        std::string_view code = trim(lines[i]);
+        if (code.empty() || code.size() > 4)
+            return false;
+        for (char c : code)
+            if (!isDigit(c) && c != '-')
+                return false;
+        ++pairs;
+    }
+    return pairs >= 2;
+}
+
+bool xbmRule(std::string_view t)
+{
+    std::string_view head = t.substr(0, 1024);
+    std::size_t w = head.find("_width ");
+    return startsWith(trimLeft(head), "#define ") && w != head.npos &&
+           contains(head, "_height ") && contains(head, "_bits[]");
+}
+
+bool diffRule(std::string_view t)
+{
+    std::string_view head = t.substr(0, 16 * 1024);
+    bool unified = (hasLineStarting(head, "--- ") && hasLineStarting(head, "+++ ") &&
+                    hasLineStarting(head, "@@ "));
+    bool git = hasLineStarting(head, "diff --git ") && hasLineStarting(head, "index ");
+    bool context = hasLineStarting(head, "*** ") && hasLineStarting(head, "--- ") &&
+                   hasLineStarting(head, "***************");
+    return unified || git || context;
+}
+
+// gettext catalogues: "msgid" / "msgstr" pairs. A template has only empty
+// translations and an unfilled header.
+bool poRule(std::string_view t, Classes& out)
+{
+    std::string_view head = t.substr(0, 32 * 1024);
+    if (!hasLineStarting(head, "msgid ") || !hasLineStarting(head, "msgstr "))
+        return false;
+    bool placeholder = contains(head, "PO-Revision-Date: YEAR-") ||
+                       contains(head, "Last-Translator: FULL NAME");
+    std::size_t filled = 0, entries = 0;
+    for (std::size_t p = head.find("msgstr "); p != head.npos; p = head.find("msgstr ", p + 7)) {
+        if (p > 0 && head[p - 1] != '\n')
+            continue;
+        ++entries;
+        std::string_view l = lineAt(head, p);
+        std::string_view next = lineAt(head, p + l.size() + 1);
+        if (trim(l) != "msgstr \"\"" || startsWith(trimLeft(next), "\"")) {
+            if (entries > 1) // the header's msgstr is always filled
+                ++filled;
+        }
+    }
+    bool pot = placeholder && filled == 0 && contains(head, "POT-Creation-Date");
+    out.push_back({pot ? "pot" : "po", 92});
+    return true;
+}
+
+bool ldifRule(const TextLines& lines)
+{
+    auto m = lines.meaningful("#");
+    if (m.empty())
+        return false;
+    std::size_t i = 0;
+    if (startsWith(m[0], "version:"))
+        ++i;
+    if (i >= m.size() || !(startsWith(m[i], "dn:") || startsWith(m[i], "dn::")))
+        return false;
+    std::size_t attrs = 0;
+    for (std::size_t k = i + 1; k < m.size() && k < i + 30; ++k)
+        attrs += isHeaderName(m[k]) || m[k][0] == ' ';
+    return attrs >= 2;
+}
+
+// [Section] headers followed by key=value lines; the section names tell
+// desktop entries and systemd units apart.
+bool iniRule(const TextLines& lines, Classes& out)
+{
+    auto m = lines.meaningful(";#");
+    if (m.size() < 2)
+        return false;
+    std::string_view first = trim(m[0]);
+    if (first.size() < 3 || first[0] != '[' || first.back() != ']')
+        return false;
+    std::size_t keys = 0, bad = 0, sections = 0;
+    bool desktop = false, unit = false;
+    for (std::string_view l : m) {
+        std::string_view t = trim(l);
+        if (t[0] == '[' && t.back() == ']') {
+            ++sections;
+            desktop |= t == "[Desktop Entry]";
+            unit |= t == "[Unit]" || t == "[Service]" || t == "[Install]" || t == "[Socket]" ||
+                    t == "[Timer]" || t == "[Mount]" || t == "[Path]";
+            continue;
+        }
+        std::size_t eq = t.find('=');
+        if (eq != t.npos && eq > 0)
+            ++keys;
+        else if (l[0] != ' ' && l[0] != '\t')
+            ++bad;
+    }
+    if (keys == 0 || bad * 10 > keys)
+        return false;
+    if (desktop)
+        out.push_back({"desktop", 92});
+    else if (unit)
+        out.push_back({"systemd-unit", 90});
+    out.push_back({"ini", 55});
+    return true;
+}
+
+bool pemRule(std::string_view head, Classes& out)
+{
+    std::size_t p = head.find("-----BEGIN ");
+    if (p == head.npos || (p > 0 && head[p - 1] != '\n'))
+        return false;
+    std::string_view l = lineAt(head, p);
+    if (!contains(l.substr(11), "-----"))
+        return false;
+    if (startsWith(l, "-----BEGIN PGP"))
+        out.push_back({"pgp", 92});
+    else if (contains(l, "PRIVATE KEY") || contains(l, "PARAMETERS"))
+        out.push_back({"pem-key", 92});
+    else if (contains(l, "CERTIFICATE") || contains(l, "X509 CRL"))
+        out.push_back({"pem-cert", 92});
+    else
+        out.push_back({"pem", 85});
+    return true;
+}
+
+} // namespace
+
+bool signatureRules(std::string_view text, const TextLines& lines, Classes& out)
+{
+    std::string_view lead = trimLeft(text);
+    std::string_view head = text.substr(0, 4096);
+    const auto& all = lines.all();
+    auto first = [&](std::string_view p) { return startsWith(lead, p); };
+    auto add = [&](const char* cls, unsigned conf) {
+        out.push_back({cls, conf});
+        return true;
+    };
+
+    if (first("%!PS-AdobeFont") || first("%!FontType1"))
+        return add("pfa", 95);
+    if (first("%!PS-Adobe-") && contains(lineAt(lead, 0), "EPSF"))
+        return add("eps", 92);
+    if (first("%!PS"))
+        return add("ps", 90);
+    if (first("StartFontMetrics"))
+        return add("afm", 95);
+    if (first("STARTFONT "))
+        return add("bdf", 95);
+    if (first("GIMP Palette"))
+        return add("gpl", 95);
+    if (first("GIMP Gradient"))
+        return add("ggr", 95);
+    if (first("#FIG "))
+        return add("fig", 95);
+    if (first("/* XPM */") || first("! XPM2"))
+        return add("xpm", 95);
+    if (first("#VRML"))
+        return add("vrml", 95);
+    if (first("#Inventor"))
+        return add("iv", 90);
+    if (first("ply") && (contains(head, "\nformat ascii") || contains(head, "\nformat binary")) &&
+        contains(head, "end_header"))
+        return add("ply", 95);
+    if (first("solid") && contains(text.substr(0, 8192), "facet normal") &&
+        contains(text.substr(0, 8192), "vertex"))
+        return add("stl", 92);
+    if (first("BEGIN:VCARD"))
+        return add("vcard", 95);
+    if (first("BEGIN:VCALENDAR"))
+        return add("icalendar", 95);
+    if (first("[Desktop Entry]"))
+        return add("desktop", 92);
+    if (pemRule(head, out))
+        return true;
+    if (!all.empty() && isIntelHexLine(all[0])) {
+        std::size_t ok = 0, n = 0;
+        for (std::string_view l : all) {
+            if (trim(l).empty())
+                continue;
+            ++n;
+            ok += isIntelHexLine(trim(l));
+        }
+        if (ok == n)
+            return add("ihex", 95);
+    }
+    if (diffRule(text))
+        return add("diff", 90);
+    // mbox: messages each opening with a "From " line, then mail headers
+    if (first("From ") && all.size() > 1 && looksLikeMailHeaders(all, 1))
+        return add("mbox", 92);
+    if (!all.empty() && looksLikeMailHeaders(all, 0))
+        return add("eml", 88);
+    if (poRule(text, out))
+        return true;
+    if (ldifRule(lines))
+        return add("ldif", 92);
+    if (dxfRule(all))
+        return add("dxf", 92);
+    if (xbmRule(text))
+        return add("xbm", 92);
+    if (objRule(lines))
+        return add("obj", 85);
+    if (iniRule(lines, out))
+        return true;
+    return false;
+}
+
+} // namespace quarvex::text
