@@ -121,9 +121,8 @@ void SourceParser::parse(std::string_view text, const std::string& fileName)
             if (hasExt_)
                 error(fileName, lineNo, "second ext line");
             for (char c : value)
-                if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-                      c == '/' || c == '_' || c == '-' || c == '.')) {
-                    error(fileName, lineNo, "ext must be upper-case letters and digits, alternatives with '/'");
+                if (std::islower(static_cast<unsigned char>(c)) || c == ' ' || c == '\t' || c == '"') {
+                    error(fileName, lineNo, "ext must be upper case without blanks, alternatives with '/'");
                     break;
                 }
             def.ext = std::string(value);
@@ -133,7 +132,8 @@ void SourceParser::parse(std::string_view text, const std::string& fileName)
         if (w.size() == 1 && w[0] == "mime") {
             if (hasMime_)
                 error(fileName, lineNo, "second mime line");
-            if (value.find('/') == std::string_view::npos || value.find(' ') != std::string_view::npos)
+            std::string_view essence = trim(value.substr(0, value.find(';')));
+            if (essence.find('/') == std::string_view::npos || essence.find(' ') != std::string_view::npos)
                 error(fileName, lineNo, "mime must look like 'type/subtype'");
             def.mime = std::string(value);
             hasMime_ = true;
