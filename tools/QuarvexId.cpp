@@ -3,6 +3,7 @@
 #include "tools/BatchIdentifier.h"
 #include "tools/FileList.h"
 #include "tools/IdOutput.h"
+#include "tools/Md5Mode.h"
 #include "tools/ProgramFolder.h"
 
 #include <charconv>
@@ -30,6 +31,8 @@ candidates: share of the shown points, extension, type and points.
   --defs PATH  definitions package to use (default: defs.qpk beside this program)
   -            read the list of files from standard input, one path per line;
                also done when no FILE is given and standard input is no terminal
+  --md5        print the MD5 of each file instead, in md5sum's format
+               (md5sum -c checks the output); needs no definitions package
   --version    print the version and the number of definitions
   --help       print this help
 
@@ -44,6 +47,7 @@ struct Options {
     bool recurse = false;
     bool version = false;
     bool readStdin = false;
+    bool md5 = false;
     unsigned threads = 0;
     std::string defs;
     std::vector<std::string> files;
@@ -81,6 +85,8 @@ int parseOptions(int argc, char** argv, Options& o)
             return kExitOk;
         } else if (a == "--version") {
             o.version = true;
+        } else if (a == "--md5") {
+            o.md5 = true;
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "-r") {
@@ -113,6 +119,13 @@ int main(int argc, char** argv)
     Options o;
     if (int rc = parseOptions(argc, argv, o); rc >= 0)
         return rc;
+    if (o.md5) {
+        if (o.readStdin) {
+            auto listed = quarvex::tools::readPathList(std::cin);
+            o.files.insert(o.files.end(), listed.begin(), listed.end());
+        }
+        return quarvex::tools::runMd5Mode(quarvex::tools::expandPaths(o.files, o.recurse), stdout, stderr);
+    }
     if (o.defs.empty())
         o.defs = quarvex::tools::programFolder() + "defs.qpk";
     std::string loadError;
