@@ -18,7 +18,7 @@ inline constexpr std::uint32_t kInflateSize = 4 * 1024;
 // Limits that the parser and the package loader enforce.
 inline constexpr std::uint32_t kMaxPatternSize = 1024;
 inline constexpr std::uint32_t kMaxClauses = 64;
-inline constexpr std::uint32_t kMaxTextSize = 1024;
+inline constexpr std::uint32_t kMaxTextSize = 8192; // type, ext and mime texts
 inline constexpr std::uint32_t kMaxWeight = 100;
 
 struct Clause {

@@ -92,6 +92,10 @@ void SourceParser::parse(std::string_view text, const std::string& fileName)
         }
         std::string_view key = trim(line.substr(0, eq));
         std::string_view value = trim(line.substr(eq + 1));
+        if (value.size() > kMaxTextSize) {
+            error(fileName, lineNo, "value longer than " + std::to_string(kMaxTextSize) + " bytes");
+            continue;
+        }
         auto w = words(key);
         if (w.empty()) {
             error(fileName, lineNo, "missing key before '='");

@@ -71,7 +71,10 @@ int parseOptions(int argc, char** argv, Options& o)
     bool filesOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
+        // -n N and -nN alike
         auto value = [&](unsigned& out) {
+            if (a.size() > 2)
+                return parseUnsigned(a.substr(2), out);
             return i + 1 < argc && parseUnsigned(argv[++i], out);
         };
         if (filesOnly || a.empty() || a[0] != '-') {
@@ -91,10 +94,10 @@ int parseOptions(int argc, char** argv, Options& o)
             o.json = true;
         } else if (a == "-r") {
             o.recurse = true;
-        } else if (a == "-n") {
+        } else if (a.starts_with("-n")) {
             if (!value(o.maxCandidates))
                 return usage("-n needs a number");
-        } else if (a == "-j") {
+        } else if (a.starts_with("-j")) {
             if (!value(o.threads) || o.threads == 0)
                 return usage("-j needs a number of threads (1 or more)");
         } else if (a == "--defs") {
