@@ -229,10 +229,6 @@ bool signatureRules(std::string_view text, const TextLines& lines, Classes& out)
 
     if (first("%!PS-AdobeFont") || first("%!FontType1"))
         return add("pfa", 95);
-    if (first("%!PS-Adobe-") && contains(lineAt(lead, 0), "EPSF"))
-        return add("eps", 92);
-    if (first("%!PS"))
-        return add("ps", 90);
     if (first("StartFontMetrics"))
         return add("afm", 95);
     if (first("STARTFONT "))

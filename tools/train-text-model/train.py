@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""Train the text model (defs/text-model.bin) from source files on disk.
+
+Usage:
+    train.py ROOT... [--out defs/text-model.bin] [--per-class 400] [--features 12000]
+             [--holdout 0.2] [--report]
+
+ROOT folders hold unpacked Debian packages (see fetch.sh and packages.txt).
+Each file is put in a class by its name (CLASS_RULES below); .gz files are
+read unpacked. The tokenizer mirrors engine/text/Tokenizer.h exactly.
+
+The model is multinomial naive Bayes over unigram and bigram token features.
+With --holdout, a part of the files is kept out of training and the accuracy
+on it is printed, per class, before the final model is trained on all files.
+"""
+import argparse
+import collections
+import gzip
+import math
+import os
+import random
+import re
+import struct
+import sys
+import zlib
+
+MAX_BYTES = 24 * 1024  # engine/text/TokenModel.cpp scores at most this much
+MAX_WORD = 24
+PAIRS = {"::", "->", "=>", ":=", "<-", "<<", ">>", "==", "!=", "&&", "||", "++", "--", "+=",
+         "-=", "//", "/*", "*/", "#[", "#!", "${", "$(", "@{", "%{", ";;", "#'", "<?", "?>",
+         "</", "/>", "<%", "%>", "|>", "..", "**", "$_", "@_", "%%", "!!", "#{", "<=", ">=",
+         "~=", "(*"}
+PAIRS_B = {p.encode() for p in PAIRS}
+M32 = 0xFFFFFFFF
+
+
+def fnv(data, h=2166136261):
+    for b in data:
+        h = ((h ^ b) * 16777619) & M32
+    return h
+
+
+def pair_hash(a, b):
+    return ((a * 0x9E3779B1) & M32) ^ ((b + 0x7F4A7C15) & M32)
+
+
+HASH_CARET = fnv(b"^")
+HASH_TABMARK = fnv(b"^\t")
+
+
+def is_word_start(c):
+    return 97 <= c <= 122 or 65 <= c <= 90 or c == 95
+
+
+def is_word_char(c):
+    return is_word_start(c) or 48 <= c <= 57
+
+
+def features(text):
+    """Yields feature hashes exactly as forEachFeature in Tokenizer.h."""
+    out = []
+    prev = None
+    line_start = True
+    i, n = 0, len(text)
+
+    def emit(h):
+        nonlocal prev
+        out.append(h)
+        if prev is not None:
+            out.append(pair_hash(prev, h))
+        prev = h
+
+    while i < n:
+        c = text[i]
+        if c == 10:
+            line_start = True
+            i += 1
+            continue
+        if c in (32, 9, 13, 12, 11):
+            if line_start and c == 9 and (i == 0 or text[i - 1] == 10):
+                out.append(HASH_TABMARK)
+            i += 1
+            continue
+        if c >= 0x80 or c < 0x20:
+            i += 1
+            continue
+        if is_word_start(c):
+            j = i + 1
+            while j < n and is_word_char(text[j]):
+                j += 1
+            w = text[i:i + min(j - i, MAX_WORD)]
+            if line_start:
+                out.append(fnv(w, HASH_CARET))
+            emit(fnv(w))
+            line_start = False
+            i = j
+            continue
+        if 48 <= c <= 57:
+            j = i + 1
+            while j < n and (is_word_char(text[j]) or text[j] == 46):
+                j += 1
+            line_start = False
+            i = j
+            continue
+        ln = 2 if i + 1 < n and text[i:i + 2] in PAIRS_B else 1
+        if line_start:
+            out.append(fnv(b"^" + text[i:i + 1]))
+        emit(fnv(text[i:i + ln]))
+        line_start = False
+        i += ln
+    return out
+
+
+# (class, regular expression on the path below ROOT). First match wins.
+CLASS_RULES = [
+    ("c-header", r"\.h$"),
+    ("c", r"\.c$"),
+    ("cpp", r"\.(cpp|cc|cxx|hpp)$"),
+    ("java", r"\.java$"),
+    ("typescript", r"\.ts$"),
+    ("javascript", r"\.(js|mjs)$"),
+    ("python", r"\.py$"),
+    ("perl", r"\.(pl|pm)$"),
+    ("ruby", r"\.rb$"),
+    ("go", r"\.go$"),
+    ("rust", r"\.rs$"),
+    ("php", r"\.php$"),
+    ("lua", r"\.lua$"),
+    ("tcl", r"\.tcl$"),
+    ("elisp", r"\.el(\.gz)?$"),
+    ("lisp", r"\.(lisp|lsp|asd)$"),
+    ("scheme", r"\.(scm|ss|sls)$"),
+    ("erlang", r"\.(erl|hrl)$"),
+    ("r", r"\.[Rr]$"),
+    ("shell", r"(\.sh|/bash-completion/completions/[^/.]+)$"),
+    ("awk", r"\.awk$"),
+    ("asm", r"\.[Ss]$"),
+    ("sql", r"\.sql$"),
+    ("css", r"\.css$"),
+    ("scss", r"\.(scss|less)$"),
+    ("markdown", r"\.md(\.gz)?$"),
+    ("rst", r"\.rst(\.gz)?$"),
+    ("text", r"(\.txt|/copyright|/README|/NEWS|/AUTHORS)$"),
+]
+EXCLUDE = re.compile(r"(\.min\.(js|css)$|/test(s|data)?/.*\.(txt|md)$|\.d\.ts$)")
+
+
+def read_text(path):
+    try:
+        if path.endswith(".gz"):
+            with gzip.open(path, "rb") as f:
+                data = f.read(MAX_BYTES)
+        else:
+            with open(path, "rb") as f:
+                data = f.read(MAX_BYTES)
+    except (OSError, EOFError, zlib.error):
+        return None
+    if b"\0" in data or len(data) < 200:
+        return None
+    return data
+
+
+def collect(roots):
+    rules = [(c, re.compile(r)) for c, r in CLASS_RULES]
+    files = collections.defaultdict(list)
+    for root in roots:
+        for dirpath, _, names in os.walk(root):
+            for name in names:
+                p = os.path.join(dirpath, name)
+                if os.path.islink(p) or EXCLUDE.search(p):
+                    continue
+                for cls, rx in rules:
+                    if rx.search(p):
+                        files[cls].append(p)
+                        break
+    return files
+
+
+def train(samples, classes, n_features):
+    counts = {c: collections.Counter() for c in classes}
+    docs = collections.Counter()
+    for cls, feats in samples:
+        # each file counts a feature at most 8 times, so one long file of
+        # tables cannot swamp its class
+        cnt = collections.Counter(feats)
+        counts[cls].update({h: min(v, 8) for h, v in cnt.items()})
+        docs[cls] += 1
+    # keep the features seen most widely across classes, weighted towards
+    # those that tell classes apart
+    total = collections.Counter()
+    for c in classes:
+        n = sum(counts[c].values()) or 1
+        for h, v in counts[c].items():
+            total[h] = max(total[h], v / n)
+    vocab = sorted(h for h, _ in total.most_common(n_features))
+    table = []
+    for c in classes:
+        cnt = counts[c]
+        n = sum(cnt[h] for h in vocab)
+        denom = n + 0.5 * len(vocab)
+        table.append([(cnt[h] + 0.5) / denom for h in vocab])
+    return vocab, table, docs
+
+
+def score(vocab_index, table, classes, feats, temperature, priors):
+    sums = [0.0] * len(classes)
+    known = 0
+    for h in feats:
+        k = vocab_index.get(h)
+        if k is None:
+            continue
+        known += 1
+        for c in range(len(classes)):
+            sums[c] += table[c][k]
+    if known < 8:
+        return None
+    logits = [priors[c] - temperature * (sums[c] / 10.0) / known for c in range(len(classes))]
+    m = max(logits)
+    z = sum(math.exp(x - m) for x in logits)
+    return [math.exp(x - m) / z for x in logits]
+
+
+def quantize(table):
+    return [[min(255, int(round(-math.log(p) * 10))) for p in row] for row in table]
+
+
+def write_model(path, classes, vocab, qtable, temperature):
+    out = bytearray(b"QTXM")
+    out += struct.pack("<HHIHH", 1, len(classes), len(vocab), int(round(temperature * 100)), 0)
+    for c in classes:
+        name = c.encode()
+        out += struct.pack("<B", len(name)) + name + struct.pack("<hB", 0, 255)
+    for h in vocab:
+        out += struct.pack("<I", h)
+    for k in range(len(vocab)):
+        out += bytes(qtable[c][k] for c in range(len(classes)))
+    out += struct.pack("<I", zlib.crc32(bytes(out)) & M32)
+    with open(path, "wb") as f:
+        f.write(out)
+    return len(out)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[1])
+    ap.add_argument("roots", nargs="+")
+    ap.add_argument("--out", default="defs/text-model.bin")
+    ap.add_argument("--per-class", type=int, default=400)
+    ap.add_argument("--features", type=int, default=12000)
+    ap.add_argument("--temperature", type=float, default=6.0)
+    ap.add_argument("--holdout", type=float, default=0.2)
+    ap.add_argument("--seed", type=int, default=1)
+    a = ap.parse_args()
+
+    rnd = random.Random(a.seed)
+    files = collect(a.roots)
+    classes = [c for c, _ in CLASS_RULES if files.get(c)]
+    samples = []
+    for c in classes:
+        paths = sorted(files[c])
+        rnd.shuffle(paths)
+        got = 0
+        for p in paths:
+            if got >= a.per_class:
+                break
+            data = read_text(p)
+            if data is None:
+                continue
+            samples.append((c, features(data)))
+            got += 1
+        print("%-12s %5d files (of %d)" % (c, got, len(paths)), file=sys.stderr)
+    rnd.shuffle(samples)
+
+    if a.holdout > 0:
+        cut = int(len(samples) * a.holdout)
+        test, learn = samples[:cut], samples[cut:]
+        vocab, table, _ = train(learn, classes, a.features)
+        q = quantize(table)
+        index = {h: k for k, h in enumerate(vocab)}
+        for t in (a.temperature,):
+            right = collections.Counter()
+            seen = collections.Counter()
+            confused = collections.Counter()
+            sure_wrong = 0
+            for cls, feats in test:
+                probs = score(index, q, classes, feats, t, [0.0] * len(classes))
+                seen[cls] += 1
+                if probs is None:
+                    continue
+                best = max(range(len(classes)), key=lambda k: probs[k])
+                if classes[best] == cls:
+                    right[cls] += 1
+                else:
+                    confused[(cls, classes[best])] += 1
+                    sure_wrong += probs[best] >= 0.55
+            n = sum(seen.values())
+            print("holdout: %d files, accuracy %.1f%%, wrong with p>=0.55: %d" %
+                  (n, 100.0 * sum(right.values()) / n, sure_wrong), file=sys.stderr)
+            for c in classes:
+                print("  %-12s %3d/%3d" % (c, right[c], seen[c]), file=sys.stderr)
+            for (x, y), k in confused.most_common(15):
+                print("  %s -> %s: %d" % (x, y, k), file=sys.stderr)
+
+    vocab, table, _ = train(samples, classes, a.features)
+    size = write_model(a.out, classes, vocab, quantize(table), a.temperature)
+    print("wrote %s: %d classes, %d features, %d bytes" % (a.out, len(classes), len(vocab), size),
+          file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
