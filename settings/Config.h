@@ -5,6 +5,7 @@
 #include <QGroupBox>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -43,14 +44,24 @@ public:
     RadioGroup* RadioGroup1 = nullptr; // OverSizeMethod
     QPushButton* Button2 = nullptr; // OK
     QPushButton* Button3 = nullptr; // Cancel
+    QLabel* Label1 = nullptr;       // "最多显示"
+    QLabel* Label2 = nullptr;       // "条结果"
+    QLabel* Label4 = nullptr;       // "日志文件大小上限："
+    QLabel* Label5 = nullptr;       // "K"
 
     QString configPath() const { return configPath_; }
 
     void Button2Click(); // OK: save all eight keys, ApplyViewOptions, close
     void Button3Click(); // Cancel: close
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override; // Enter and Esc press nothing
+    void showEvent(QShowEvent* event) override;    // centred over the main window
+
 private:
+    void buildControls();
     void loadLiveSettings();
+    void saveLiveSettings();
     QString configPath_;
 };
 
