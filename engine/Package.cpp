@@ -93,9 +93,15 @@ private:
     bool ok_ = true;
 };
 
+// CRC-32 of the whole package with its checksum field taken as zero, so the
+// header's counts and sizes are covered too.
 std::uint32_t crc(std::span<const std::uint8_t> d)
 {
+    static const std::uint8_t zero[4] = {};
     uLong c = crc32(0L, Z_NULL, 0);
+    c = crc32(c, d.data(), 20);
+    c = crc32(c, zero, 4);
+    d = d.subspan(24);
     // zlib takes uInt lengths; feed in pieces.
     std::size_t off = 0;
     while (off < d.size()) {
@@ -181,9 +187,8 @@ std::vector<std::uint8_t> Package::serialize() const
         w.put32(lenAt, static_cast<std::uint32_t>(w.out.size() - lenAt - 4));
     }
     w.bytes(textModel.data(), textModel.size());
-    std::span<const std::uint8_t> payload(w.out.data() + kHeaderSize, w.out.size() - kHeaderSize);
-    w.put32(16, static_cast<std::uint32_t>(payload.size()));
-    w.put32(20, crc(payload));
+    w.put32(16, static_cast<std::uint32_t>(w.out.size() - kHeaderSize));
+    w.put32(20, crc(w.out));
     return w.out;
 }
 
@@ -197,9 +202,9 @@ Package Package::load(std::span<const std::uint8_t> bytes)
     if (version != kVersion || count > kMaxDefinitions || payloadSize != bytes.size() - kHeaderSize ||
         modelSize > payloadSize)
         return p;
-    auto payload = bytes.subspan(kHeaderSize);
-    if (crc(payload) != sum)
+    if (crc(bytes) != sum)
         return p;
+    auto payload = bytes.subspan(kHeaderSize);
     auto records = payload.first(payloadSize - modelSize);
     Reader r(records);
     p.definitions.reserve(count);

@@ -1,6 +1,7 @@
 // The compiled definitions package (defs.qpk): a header with magic, format
-// version, definition count, payload size and CRC-32, then one record per
-// definition and the text classifier's model blob.
+// version, definition count, payload size, CRC-32 (of the whole file with
+// this field as zero) and model size, then one record per definition and the
+// text classifier's model blob.
 //
 // The package arrives over plain HTTP, so load() trusts nothing: every
 // length, offset and count is checked before use. A package whose header or
