@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <unordered_set>
 
 namespace quarvex::tools {
 namespace {
@@ -122,18 +123,45 @@ std::string learnDefinition(const std::vector<FileSample>& samples)
 
     // Strings every sample contains somewhere in its first block, longest first.
     if (n > 1) {
+        // Printable 5-byte pieces found in every sample; runs of them in the
+        // first sample give the candidate strings.
         const auto& h = samples[0].head;
+        auto gramAt = [](const std::vector<std::uint8_t>& d, std::size_t i) {
+            std::uint64_t g = 0;
+            for (std::size_t k = 0; k < kMinString; ++k) {
+                if (!printable(d[i + k]))
+                    return std::uint64_t(0);
+                g = (g << 8) | d[i + k];
+            }
+            return g;
+        };
+        std::vector<std::unordered_set<std::uint64_t>> grams(n);
+        for (std::size_t s = 1; s < n; ++s)
+            for (std::size_t i = 0; i + kMinString <= samples[s].head.size(); ++i)
+                if (auto g = gramAt(samples[s].head, i))
+                    grams[s].insert(g);
+        auto common = [&](std::size_t i) {
+            auto g = gramAt(h, i);
+            if (!g)
+                return false;
+            for (std::size_t s = 1; s < n; ++s)
+                if (!grams[s].count(g))
+                    return false;
+            return true;
+        };
         std::set<std::string> strings;
-        for (std::size_t i = 0; i < h.size();) {
-            if (!printable(h[i])) {
+        for (std::size_t i = 0; i + kMinString <= h.size();) {
+            if (!common(i)) {
                 ++i;
                 continue;
             }
             std::size_t j = i;
-            while (j < h.size() && printable(h[j]))
+            while (j + kMinString <= h.size() && common(j))
                 ++j;
-            if (j - i >= kMinString)
-                strings.emplace(reinterpret_cast<const char*>(&h[i]), std::min<std::size_t>(j - i, 64));
+            std::size_t len = std::min<std::size_t>(j - i + kMinString - 1, 64);
+            strings.emplace(reinterpret_cast<const char*>(&h[i]), len);
+            if (strings.size() > 256)
+                break;
             i = j;
         }
         std::vector<std::string> shared;
