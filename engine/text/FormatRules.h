@@ -22,9 +22,9 @@ bool jsonRules(std::string_view text, Classes& out);
 bool signatureRules(std::string_view text, const TextLines& lines, Classes& out);
 // Data told by its overall layout: CSV, TSV, YAML.
 bool tableRules(std::string_view text, const TextLines& lines, Classes& out);
-// Prose markup (Markdown, reStructuredText, TeX), tried after the model found
-// no clear programming language.
-bool documentRules(std::string_view text, const TextLines& lines, Classes& out);
+// Prose markup (Markdown, reStructuredText, TeX). `minScore` is how many
+// kinds of markup must show; with a high one it runs before the model.
+bool documentRules(std::string_view text, const TextLines& lines, Classes& out, int minScore);
 // Scripts and sources with a clear marker: #! lines, editor mode lines and
 // keywords that only one language uses.
 bool sourceRules(std::string_view text, const TextLines& lines, Classes& out);

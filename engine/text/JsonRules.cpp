@@ -209,7 +209,9 @@ bool jsonRules(std::string_view text, Classes& out)
     if (lead.size() < 4 && s.topKeys().empty())
         return false;
     const auto& k = s.topKeys();
-    if (hasKey(k, "cells") && (hasKey(k, "nbformat") || hasKey(k, "metadata")))
+    // a notebook's metadata may come after cells too long for the head block
+    if (hasKey(k, "cells") && (hasKey(k, "nbformat") || hasKey(k, "metadata") ||
+                               contains(lead.substr(0, 4096), "\"cell_type\"")))
         out.push_back({"ipynb", 92});
     else if (hasKey(k, "asset") &&
              (hasKey(k, "meshes") || hasKey(k, "nodes") || hasKey(k, "scenes") ||

@@ -1,39 +1,54 @@
 #include "engine/text/FormatRules.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quarvex::text {
 namespace {
 
-// Counts delimiters outside double quotes; -1 when a quote is left open.
-int fieldSeparators(std::string_view l, char d)
+// Splits the text into records (a quoted field may span lines) and checks
+// that they agree on their number of delimiters. The last record may be cut
+// by the end of the block, so it is left out.
+bool delimited(std::string_view text, char d)
 {
-    int n = 0;
-    bool quoted = false;
-    for (char c : l) {
-        if (c == '"')
+    int want = -1;
+    std::size_t records = 0, same = 0, leading = 0;
+    int count = 0;
+    bool quoted = false, atStart = true, empty = true;
+    std::size_t limit = std::min<std::size_t>(text.size(), 32 * 1024);
+    for (std::size_t i = 0; i < limit && records < 200; ++i) {
+        char c = text[i];
+        if (c == '"') {
             quoted = !quoted;
-        else if (c == d && !quoted)
-            ++n;
+            empty = false;
+        } else if (quoted) {
+            continue;
+        } else if (c == '\n') {
+            if (!empty) {
+                if (want < 0)
+                    want = count;
+                ++records;
+                same += count == want;
+            }
+            count = 0;
+            atStart = true;
+            empty = true;
+            continue;
+        } else if (c == d) {
+            ++count;
+            leading += atStart;
+            empty = false;
+        } else if (c != '\r') {
+            empty = false;
+        }
+        atStart = false;
     }
-    return quoted ? -1 : n;
-}
-
-// Rows with the same number of separators as the first row.
-bool delimited(const std::vector<std::string_view>& rows, char d)
-{
-    if (rows.size() < 2)
+    if (want < 1 || records < 2)
         return false;
-    int want = fieldSeparators(rows[0], d);
-    if (want < 1)
+    // rows that open with the delimiter are indented code, not records
+    if (leading * 5 > records)
         return false;
-    std::size_t same = 0, n = 0;
-    for (std::size_t i = 0; i < rows.size() && i < 200; ++i) {
-        ++n;
-        same += fieldSeparators(rows[i], d) == want;
-    }
-    // the last row may be cut by the end of the block
-    return same + 1 >= n && (n >= 3 || want >= 2);
+    return same + 1 >= records && (records >= 3 || want >= 2);
 }
 
 bool looksLikeCode(std::string_view l)
@@ -56,7 +71,9 @@ bool yamlRule(const TextLines& lines)
     std::size_t keys = 0, items = 0, other = 0, topKeys = 0;
     bool docStart = startsWith(all[0], "---") && trim(all[0]).size() == 3;
     for (std::string_view l : m) {
-        if (l[0] == '\t' || looksLikeCode(l))
+        std::string_view tl = trim(l);
+        if (l[0] == '\t' || tl.back() == ';' || tl == "{" || tl == "}" || startsWith(tl, "//") ||
+            startsWith(tl, "/*"))
             return false;
         std::string_view t = trimLeft(l);
         if (t == "---" || t == "...")
@@ -147,36 +164,44 @@ bool texRule(std::string_view text)
     static constexpr std::string_view commands[] = {
         "\\begin{", "\\end{", "\\section{", "\\subsection{", "\\usepackage", "\\newcommand",
         "\\def\\", "\\input{", "\\label{", "\\item ", "\\chapter{", "\\emph{", "\\textbf{",
-        "\\makeatletter", "\\renewcommand", "\\cite{"};
+        "\\makeatletter", "\\renewcommand", "\\cite{", "\\let\\", "\\input ", "\\bye",
+        "\\hbox", "\\vskip", "\\catcode", "\\expandafter", "\\ExplSyntaxOn", "\\cs_new",
+        "\\NewDocumentCommand", "\\par", "\\noindent", "\\bf ", "\\it "};
     int kinds = 0;
     for (std::string_view c : commands)
         kinds += contains(head, c);
-    return kinds >= 3;
+    if (kinds >= 3)
+        return true;
+    // plain TeX and macro files: most lines start with a control sequence
+    std::size_t lines = 0, control = 0;
+    for (std::size_t p = 0; p < head.size() && lines < 400;) {
+        std::string_view l = trim(lineAt(head, p));
+        p += lineAt(head, p).size() + 1;
+        if (l.empty() || l[0] == '%')
+            continue;
+        ++lines;
+        control += l[0] == '\\' && l.size() > 1 && isAlpha(l[1]);
+    }
+    return kinds >= 1 && lines >= 5 && control * 2 >= lines;
 }
 
 } // namespace
 
 bool tableRules(std::string_view text, const TextLines& lines, Classes& out)
 {
-    (void)text;
-    const auto& all = lines.all();
-    std::vector<std::string_view> rows;
-    for (std::string_view l : all)
-        if (!trim(l).empty())
-            rows.push_back(l);
-    if (rows.size() > 3 && (lines.truncated() || text.back() != '\n'))
-        rows.pop_back(); // the last row may be cut by the end of the block
-    if (delimited(rows, '\t')) {
+    if (delimited(text, '\t')) {
         out.push_back({"tsv", 85});
         return true;
     }
     for (char d : {',', ';', '|'}) {
-        if (delimited(rows, d)) {
+        if (delimited(text, d)) {
             // code lines rarely agree on their commas; still refuse obvious code
-            std::size_t code = 0;
-            for (std::string_view l : rows)
+            std::size_t code = 0, rows = 0;
+            for (std::string_view l : lines.all()) {
+                rows += !trim(l).empty();
                 code += looksLikeCode(l);
-            if (code * 10 > rows.size())
+            }
+            if (code * 10 > rows)
                 break;
             out.push_back({"csv", 85});
             return true;
@@ -189,7 +214,7 @@ bool tableRules(std::string_view text, const TextLines& lines, Classes& out)
     return false;
 }
 
-bool documentRules(std::string_view text, const TextLines& lines, Classes& out)
+bool documentRules(std::string_view text, const TextLines& lines, Classes& out, int minScore)
 {
     if (texRule(text)) {
         out.push_back({"tex", 75});
@@ -198,11 +223,11 @@ bool documentRules(std::string_view text, const TextLines& lines, Classes& out)
     int md = 0, rst = 0;
     bool isMd = markdownScore(text, lines, md);
     bool isRst = rstScore(text, lines, rst);
-    if (isRst && rst >= 3 && rst > md) {
+    if (isRst && rst >= minScore && rst > md) {
         out.push_back({"rst", 70});
         return true;
     }
-    if (isMd && md >= 3) {
+    if (isMd && md >= minScore) {
         out.push_back({"markdown", 70});
         return true;
     }

@@ -53,11 +53,17 @@ bool isIntelHexLine(std::string_view l)
 // A Wavefront OBJ line: "v 1 2 3", "f 1/1 2/2 3/3", "vt", "vn", "o", "g", ...
 bool isObjLine(std::string_view l)
 {
-    static constexpr std::string_view keys[] = {"v ",  "vt ", "vn ",    "vp ",     "f ",
-                                                "l ",  "p ",  "o ",     "g ",      "s ",
-                                                "mtllib ", "usemtl ", "v\t", "f\t"};
+    static constexpr std::string_view keys[] = {
+        "v",    "vt",    "vn",    "vp",   "f",    "l",     "p",      "o",      "g",
+        "s",    "mtllib", "usemtl", "cstype", "deg", "bmat", "step",  "curv",   "curv2",
+        "surf", "parm",  "trim",  "hole", "scrv", "sp",    "end",    "con",    "mg",
+        "bevel", "c_interp", "d_interp", "lod", "shadow_obj", "trace_obj", "ctech", "stech",
+        "maplib", "usemap", "call", "csh"};
+    std::string_view w = leadingIdent(l);
+    if (w.empty() || (w.size() < l.size() && !isBlank(l[w.size()])))
+        return false;
     for (std::string_view k : keys)
-        if (startsWith(l, k))
+        if (w == k)
             return true;
     return false;
 }
@@ -69,23 +75,30 @@ bool objRule(const TextLines& lines)
         l = trimLeft(l);
         if (isObjLine(l)) {
             ++ok;
-            vertices += startsWith(l, "v ");
-            faces += startsWith(l, "f ") || startsWith(l, "l ");
+            std::string_view w = leadingIdent(l);
+            vertices += w == "v";
+            faces += w == "f" || w == "l";
         } else {
             ++bad;
         }
     }
-    return vertices >= 3 && faces >= 1 && bad * 20 <= ok;
+    // faces follow all vertices, perhaps beyond the head block
+    return vertices >= 3 && (faces >= 1 || vertices >= 50) && bad * 20 <= ok;
 }
 
 // DXF: pairs of lines, a group code (an integer) then a value, starting with
 // "0" / "SECTION".
 bool dxfRule(const std::vector<std::string_view>& lines)
 {
-    if (lines.size() < 4 || trim(lines[0]) != "0" || trim(lines[1]) != "SECTION")
+    // optional 999 comment pairs, then 0 / SECTION
+    std::size_t start = 0;
+    while (start + 1 < lines.size() && trim(lines[start]) == "999")
+        start += 2;
+    if (lines.size() < start + 4 || trim(lines[start]) != "0" ||
+        trim(lines[start + 1]) != "SECTION")
         return false;
     std::size_t pairs = 0;
-    for (std::size_t i = 0; i + 1 < lines.size() && i < 200; i += 2) {
+    for (std::size_t i = start; i + 1 < lines.size() && i < start + 200; i += 2) {
         std::string_view code = trim(lines[i]);
         if (code.empty() || code.size() > 4)
             return false;
@@ -123,8 +136,11 @@ bool poRule(std::string_view t, Classes& out)
     std::string_view head = t.substr(0, 32 * 1024);
     if (!hasLineStarting(head, "msgid ") || !hasLineStarting(head, "msgstr "))
         return false;
+    // a template keeps the header's placeholders for the translator to fill
     bool placeholder = contains(head, "PO-Revision-Date: YEAR-") ||
-                       contains(head, "Last-Translator: FULL NAME");
+                       contains(head, "Last-Translator: FULL NAME") ||
+                       contains(head, "Language-Team: LANGUAGE <") ||
+                       contains(head, "\"Language: \\n\"");
     std::size_t filled = 0, entries = 0;
     for (std::size_t p = head.find("msgstr "); p != head.npos; p = head.find("msgstr ", p + 7)) {
         if (p > 0 && head[p - 1] != '\n')
@@ -137,7 +153,7 @@ bool poRule(std::string_view t, Classes& out)
                 ++filled;
         }
     }
-    bool pot = placeholder && filled == 0 && contains(head, "POT-Creation-Date");
+    bool pot = placeholder && filled == 0;
     out.push_back({pot ? "pot" : "po", 92});
     return true;
 }
@@ -185,7 +201,7 @@ bool iniRule(const TextLines& lines, Classes& out)
         else if (l[0] != ' ' && l[0] != '\t')
             ++bad;
     }
-    if (keys == 0 || bad * 10 > keys)
+    if (keys == 0 || bad * 3 > keys)
         return false;
     if (desktop)
         out.push_back({"desktop", 92});

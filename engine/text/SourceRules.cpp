@@ -344,10 +344,22 @@ bool declarationsOnly(const TextLines& lines)
 {
     std::size_t bodies = 0, protos = 0;
     const auto& all = lines.all();
+    std::string_view prev;
     for (std::size_t i = 0; i < all.size(); ++i) {
         std::string_view l = all[i];
-        if (l == "{" && i > 0 && (contains(all[i - 1], ")") && !contains(all[i - 1], ";")))
+        std::string_view t0 = trim(l);
+        // a brace in column 0 that does not open a type or an initialiser
+        // opens a function body (K&R definitions included)
+        if (!l.empty() && l[0] == '{' && !startsWith(prev, "struct") && !startsWith(prev, "union") &&
+            !startsWith(prev, "enum") && !startsWith(prev, "typedef") &&
+            !startsWith(prev, "class") && !startsWith(prev, "namespace") &&
+            !startsWith(prev, "extern") && (prev.empty() || prev.back() != '='))
             ++bodies;
+        if (!l.empty() && !isBlank(l[0]) && t0.size() > 3 && t0.substr(t0.size() - 3) == ") {" &&
+            !startsWith(t0, "struct") && !startsWith(t0, "extern"))
+            ++bodies;
+        if (!t0.empty())
+            prev = t0;
         std::string_view t = trim(l);
         if (t.size() > 2 && t.back() == ';' && t[t.size() - 2] == ')' && !isBlank(l[0]) &&
             !startsWith(t, "return"))
@@ -378,6 +390,8 @@ std::string_view refineLanguage(std::string_view language, std::string_view text
     if (language == "c" || language == "cpp" || language == "c-header") {
         if (hasHeaderGuard(head) || declarationsOnly(lines))
             return "c-header";
+        if (language == "c" && hasCppMarkers(head))
+            return "cpp";
         if (language == "c-header")
             return hasCppMarkers(head) ? "cpp" : "c";
         return language;
@@ -389,7 +403,9 @@ std::string_view refineLanguage(std::string_view language, std::string_view text
     if (language == "css" || language == "scss" || language == "less") {
         bool scss = hasLineStarting(head, "@mixin ") || hasLineStarting(head, "@use ") ||
                     contains(head, "@include ") || hasLineStarting(head, "$") ||
-                    contains(head, "&:") || contains(head, "@extend ");
+                    contains(head, "&:") || contains(head, "@extend ") ||
+                    hasLineStarting(head, "//") || contains(head, "\n  //") ||
+                    contains(head, "\n    //");
         bool less = contains(head, "@{") || lessVariable(head);
         if (less && !scss)
             return "less";

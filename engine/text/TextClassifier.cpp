@@ -28,44 +28,76 @@ unsigned modelConfidence(double p)
     return static_cast<unsigned>(50 + (p - minProbability) / (1 - minProbability) * 35 + 0.5);
 }
 
+// Encodings rank below any definition with magic bytes: a text file that
+// starts with a format's signature (RTF, PostScript, netpbm) is that format.
 void addEncoding(Encoding e, Classes& out)
 {
     switch (e) {
     case Encoding::Ascii:
-        out.push_back({"ascii", 30});
-        out.push_back({"utf8", 25});
+        out.push_back({"ascii", 8});
+        out.push_back({"utf8", 6});
         break;
     case Encoding::Utf8:
-        out.push_back({"utf8", 28});
+        out.push_back({"utf8", 8});
         break;
     case Encoding::Utf8Bom:
-        out.push_back({"utf8-bom", 32});
-        out.push_back({"utf8", 25});
+        out.push_back({"utf8-bom", 9});
+        out.push_back({"utf8", 6});
         break;
     case Encoding::Utf16LeBom:
     case Encoding::Utf16BeBom:
-        out.push_back({encodingClass(e), 35});
+        out.push_back({encodingClass(e), 9});
         break;
     case Encoding::Utf16Le:
     case Encoding::Utf16Be:
-        out.push_back({encodingClass(e), 30});
+        out.push_back({encodingClass(e), 8});
         break;
     case Encoding::EightBit:
-        out.push_back({"text8", 25});
+        out.push_back({"text8", 6});
         break;
     }
 }
 
+// Text formats that other definitions recognise by their leading bytes; no
+// language or layout guess should compete with them.
+bool signedElsewhere(std::string_view text)
+{
+    static constexpr std::string_view leads[] = {"{\\rtf", "%PDF-", "%FDF-"};
+    for (std::string_view l : leads)
+        if (startsWith(text, l))
+            return true;
+    if (startsWith(text, "%!PS") && !startsWith(text, "%!PS-AdobeFont"))
+        return true;
+    // ASCII netpbm images: P1, P2 or P3 and a blank
+    return text.size() > 3 && text[0] == 'P' && text[1] >= '1' && text[1] <= '3' &&
+           isBlank(text[2]);
+}
+
 void classifyContent(std::string_view text, std::span<const unsigned char> model, Classes& out)
 {
+    if (signedElsewhere(text))
+        return;
     if (markupRules(text, out) || jsonRules(text, out))
         return;
     TextLines lines(text, maxLines);
-    if (signatureRules(text, lines, out) || sourceRules(text, lines, out) ||
-        tableRules(text, lines, out))
+    if (signatureRules(text, lines, out) || sourceRules(text, lines, out))
         return;
     TokenModel m(model);
     auto scores = m.score(text);
+    // Columns of assembly or tab-aligned code can pass for a table; a model
+    // that is all but certain of a language knows better.
+    bool certain = !scores.empty() && scores[0].probability >= 0.95 &&
+                   !isDocumentClass(scores[0].name);
+    if (!certain && tableRules(text, lines, out))
+        return;
+    // Clear prose markup with next to no code-like lines needs no model.
+    std::size_t codeLines = 0;
+    for (std::string_view l : lines.all()) {
+        std::string_view t = trim(l);
+        codeLines += !t.empty() && (t.back() == ';' || t.back() == '{' || t.back() == '}');
+    }
+    if (codeLines * 20 <= lines.all().size() && documentRules(text, lines, out, 5))
+        return;
     if (!scores.empty() && !isDocumentClass(scores[0].name) &&
         scores[0].probability >= minProbability) {
         std::string_view lang = refineLanguage(scores[0].name, text, lines);
@@ -75,7 +107,7 @@ void classifyContent(std::string_view text, std::span<const unsigned char> model
             out.push_back({std::string(refineLanguage(scores[1].name, text, lines)), 40});
         return;
     }
-    if (documentRules(text, lines, out))
+    if (documentRules(text, lines, out, 3))
         return;
     if (!scores.empty() && scores[0].name != "text" && scores[0].probability >= 0.8)
         out.push_back({std::string(scores[0].name), 45});

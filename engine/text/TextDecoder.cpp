@@ -174,7 +174,7 @@ bool decodeText(std::span<const unsigned char> b, DecodedText& out)
         return false;
     if (!valid) {
         // A legacy single-byte encoding: mostly ASCII with scattered letters.
-        if (bom || high * 5 > total)
+        if (bom || high * 10 > total * 4)
             return false;
         out.encoding = Encoding::EightBit;
     } else {

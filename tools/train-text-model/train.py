@@ -142,7 +142,7 @@ CLASS_RULES = [
     ("rst", r"\.rst(\.gz)?$"),
     ("text", r"(\.txt|/copyright|/README|/NEWS|/AUTHORS)$"),
 ]
-EXCLUDE = re.compile(r"(\.min\.(js|css)$|/test(s|data)?/.*\.(txt|md)$|\.d\.ts$)")
+EXCLUDE = re.compile(r"(\.min\.(js|css)$|/test(s|data)?/.*\.(txt|md)$)")
 
 
 def read_text(path):
@@ -202,19 +202,24 @@ def train(samples, classes, n_features):
     return vocab, table, docs
 
 
-def score(vocab_index, table, classes, feats, temperature, priors):
-    sums = [0.0] * len(classes)
+def cost_sums(vocab_index, table, n_classes, feats):
+    """Summed feature costs per class and the number of known features."""
+    sums = [0] * n_classes
     known = 0
     for h in feats:
         k = vocab_index.get(h)
         if k is None:
             continue
         known += 1
-        for c in range(len(classes)):
-            sums[c] += table[c][k]
-    if known < 8:
-        return None
-    logits = [priors[c] - temperature * (sums[c] / 10.0) / known for c in range(len(classes))]
+        row = table[k]
+        for c in range(n_classes):
+            sums[c] += row[c]
+    return sums, known
+
+
+def probabilities(sums, known, temperature):
+    """As TokenModel::score: softmax over the mean cost per feature."""
+    logits = [-temperature * (x / 10.0) / known for x in sums]
     m = max(logits)
     z = sum(math.exp(x - m) for x in logits)
     return [math.exp(x - m) / z for x in logits]
@@ -246,7 +251,7 @@ def main():
     ap.add_argument("--out", default="defs/text-model.bin")
     ap.add_argument("--per-class", type=int, default=400)
     ap.add_argument("--features", type=int, default=12000)
-    ap.add_argument("--temperature", type=float, default=6.0)
+    ap.add_argument("--temperature", type=float, default=10.0)
     ap.add_argument("--holdout", type=float, default=0.2)
     ap.add_argument("--seed", type=int, default=1)
     a = ap.parse_args()
@@ -275,30 +280,39 @@ def main():
         test, learn = samples[:cut], samples[cut:]
         vocab, table, _ = train(learn, classes, a.features)
         q = quantize(table)
+        rows = [[q[c][k] for c in range(len(classes))] for k in range(len(vocab))]
         index = {h: k for k, h in enumerate(vocab)}
-        for t in (a.temperature,):
-            right = collections.Counter()
-            seen = collections.Counter()
-            confused = collections.Counter()
-            sure_wrong = 0
-            for cls, feats in test:
-                probs = score(index, q, classes, feats, t, [0.0] * len(classes))
-                seen[cls] += 1
-                if probs is None:
-                    continue
-                best = max(range(len(classes)), key=lambda k: probs[k])
-                if classes[best] == cls:
-                    right[cls] += 1
-                else:
-                    confused[(cls, classes[best])] += 1
-                    sure_wrong += probs[best] >= 0.55
-            n = sum(seen.values())
-            print("holdout: %d files, accuracy %.1f%%, wrong with p>=0.55: %d" %
-                  (n, 100.0 * sum(right.values()) / n, sure_wrong), file=sys.stderr)
-            for c in classes:
-                print("  %-12s %3d/%3d" % (c, right[c], seen[c]), file=sys.stderr)
-            for (x, y), k in confused.most_common(15):
-                print("  %s -> %s: %d" % (x, y, k), file=sys.stderr)
+        scored = [(cls, cost_sums(index, rows, len(classes), feats)) for cls, feats in test]
+        scored = [(cls, s, n) for cls, (s, n) in scored if n >= 8]
+        right = collections.Counter()
+        seen = collections.Counter()
+        confused = collections.Counter()
+        for cls, sums, known in scored:
+            best = min(range(len(classes)), key=lambda k: sums[k])
+            seen[cls] += 1
+            if classes[best] == cls:
+                right[cls] += 1
+            else:
+                confused[(cls, classes[best])] += 1
+        print("holdout: %d files, accuracy %.1f%%" %
+              (len(scored), 100.0 * sum(right.values()) / len(scored)), file=sys.stderr)
+        for c in classes:
+            print("  %-12s %3d/%3d" % (c, right[c], seen[c]), file=sys.stderr)
+        for (x, y), k in confused.most_common(15):
+            print("  %s -> %s: %d" % (x, y, k), file=sys.stderr)
+        # How sure the model is at each temperature: of the answers with
+        # p >= 0.55 (the classifier's threshold), how many are right.
+        for t in (5, 10, 20, 30, 40, 60, 80):
+            answered = wrong = 0
+            for cls, sums, known in scored:
+                pr = probabilities(sums, known, t)
+                best = max(range(len(classes)), key=lambda k: pr[k])
+                if pr[best] >= 0.55:
+                    answered += 1
+                    wrong += classes[best] != cls
+            print("  temperature %3d: answers %5.1f%%, wrong %4.1f%% of them" %
+                  (t, 100.0 * answered / len(scored), 100.0 * wrong / max(answered, 1)),
+                  file=sys.stderr)
 
     vocab, table, _ = train(samples, classes, a.features)
     size = write_model(a.out, classes, vocab, quantize(table), a.temperature)
