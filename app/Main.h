@@ -78,6 +78,9 @@ public:
     // A path handed over by a later start.
     void AnalyzeFileMessage(const QString& path);
 
+    // The first command-line argument, analysed at the first show.
+    QString CommandLinePath;
+
     // Digest wiring (digest step of the Analyze command, progress, result, copy).
     void DigestStep(const QString& shortPath);
     void CancelDigestJob();
@@ -87,9 +90,17 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildMenus();
+    void buildClientArea();
+    void buildStatusBar();
     void FormShow();
+    // Hook for the daily version check of the first show; does nothing yet.
+    void startDailyVersionCheck();
+    void applyOnTop(bool on);
+    void setOnTopAndStore(bool on);
     bool shown_ = false;
 };
 
@@ -97,3 +108,6 @@ extern TMainFrm* MainFrm;
 
 // The short form of a path; Linux keeps no short names, so this is the path.
 QString GetShortName(const QString& path);
+
+// The window font: a Song-style CJK face where present, 12 pixels high.
+QFont programFont();

@@ -1,0 +1,73 @@
+// Program entry: the first start of a user's program folder runs the program;
+// a later start hands its file to the first one and ends.
+#include "app/About.h"
+#include "app/Main.h"
+#include "platform/InstanceChannel.h"
+#include "settings/Config.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The folder of this executable, found before any application object exists.
+QString executableFolder()
+{
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return QFileInfo(exe).absolutePath() + QLatin1Char('/');
+}
+
+// Only the first argument counts; an empty one counts as none.
+QString firstArgument(int argc, char** argv)
+{
+    return argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+}
+
+// A relative path means the sender's working folder, not the receiver's.
+QString pathToHandOver(const QString& argument)
+{
+    if (argument.trimmed().isEmpty() || QDir::isAbsolutePath(argument))
+        return argument;
+    return QDir::current().absoluteFilePath(argument);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString folder = executableFolder();
+    const QString argument = firstArgument(argc, argv);
+
+    InstanceChannel channel(folder);
+    if (!channel.claim()) {
+        // A later start: without a file there is nothing to do.
+        if (!argument.isEmpty()) {
+            QCoreApplication app(argc, argv);
+            sendPathToFirstInstance(folder, pathToHandOver(argument));
+        }
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quarvex"));
+
+    MainFrm = new TMainFrm;
+    ConfigFrm = new TConfigFrm(MainFrm);
+    AboutFrm = new TAboutFrm(MainFrm);
+    MainFrm->CommandLinePath = argument;
+
+    channel.listen([](const QString& path) {
+        if (MainFrm)
+            MainFrm->AnalyzeFileMessage(path);
+    });
+
+    MainFrm->show();
+    const int rc = app.exec();
+    Q_UNUSED(rc);
+    MainFrm->CancelDigestJob();
+    delete MainFrm;
+    return 0;
+}

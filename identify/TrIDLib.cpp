@@ -1,0 +1,36 @@
+#include "identify/TrIDLib.h"
+
+#include <QFile>
+#include <cstring>
+
+namespace {
+constexpr int kBufferSize = 4096;
+} // namespace
+
+int TrIDLoadDefs(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    return TrID_LoadDefsPack(native.constData());
+}
+
+int TrIDSubmitFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return TrID_SubmitFileA(native.constData());
+}
+
+int TrIDGetInfo(int code, int index, QString& text)
+{
+    // One byte more than the library may write, so the text always ends.
+    char buffer[kBufferSize + 1];
+    std::memset(buffer, 0, sizeof buffer);
+    const int result = TrID_GetInfo(code, index, buffer);
+    text = QString::fromUtf8(buffer, static_cast<qsizetype>(::strnlen(buffer, kBufferSize)));
+    return result;
+}
+
+int TrIDGetInfo(int code, int index)
+{
+    QString ignored;
+    return TrIDGetInfo(code, index, ignored);
+}

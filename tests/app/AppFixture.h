@@ -1,0 +1,106 @@
+#pragma once
+// A program folder of its own for each test, holding a copy of the built
+// definitions package, with the three windows created in their start order.
+#include "app/About.h"
+#include "app/Main.h"
+#include "app/ResultTable.h"
+#include "identify/AnalyzeThd.h"
+#include "platform/Opener.h"
+#include "platform/ProgramFolder.h"
+#include "settings/Config.h"
+#include "tests/support/MessageBoxRecorder.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+inline QString builtFile(const char* name)
+{
+    return QStringLiteral(QUARVEX_BIN_DIR "/") + QString::fromLatin1(name);
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Serves the UI thread's queue until pred holds or a generous limit passes.
+template <class Pred> bool waitFor(Pred pred, int limitMs = 30000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + QLatin1Char('/');
+        ASSERT_TRUE(QFile::copy(builtFile("defs.qpk"), folder + QStringLiteral("defs.qpk")));
+        setProgramFolder(folder);
+        setOpener([this](const QString& target) { opened.append(target); });
+    }
+
+    void TearDown() override
+    {
+        waitFor([] { return TAnalyzeThd::activeCount() == 0; });
+        destroyWindows();
+        setOpener({});
+        setProgramFolder(QString());
+    }
+
+    // config.ini lines, written before the windows are created.
+    void writeConfig(const QByteArray& text) { writeFile(folder + QStringLiteral("config.ini"), text); }
+
+    void createWindows()
+    {
+        MainFrm = new TMainFrm;
+        ConfigFrm = new TConfigFrm(MainFrm);
+        AboutFrm = new TAboutFrm(MainFrm);
+    }
+
+    void destroyWindows()
+    {
+        delete MainFrm; // owns the two dialogs
+        MainFrm = nullptr;
+        ConfigFrm = nullptr;
+        AboutFrm = nullptr;
+    }
+
+    // Runs the Analyze command on path and waits until its job has ended.
+    void analyze(const QString& path)
+    {
+        MainFrm->Edit1->setText(path);
+        MainFrm->Button2Click();
+        ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }));
+    }
+
+    QStringList memoLines() const { return MainFrm->Memo1->toPlainText().split(QLatin1Char('\n')); }
+
+    QTemporaryDir dir;
+    QString folder;
+    QStringList opened;
+    MessageBoxRecorder boxes;
+};

@@ -1,0 +1,169 @@
+// Single instance and hand-off between real processes of the built program.
+// Each test runs a copy of the program from a folder of its own, so it meets
+// neither a real running instance nor the other tests.
+#include "AppFixture.h"
+
+#include "platform/InstanceChannel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class HandOffTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + QStringLiteral("/prog/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const char* name : {"quarvex", "libtridlib.so", "defs.qpk"})
+            ASSERT_TRUE(QFile::copy(builtFile(name), folder + QString::fromLatin1(name))) << name;
+        QFile::setPermissions(folder + QStringLiteral("quarvex"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // AutoSave on and the daily check off, so every analysis lands in log.txt.
+        writeFile(folder + QStringLiteral("config.ini"),
+                  "[General]\r\nAutoAnalyze=0\r\n[Log]\r\nAutoSave=1\r\nMaxSize=1024\r\n[Ver]\r\nVerCHK=0\r\n");
+        names = instanceNames(folder);
+    }
+
+    void TearDown() override
+    {
+        for (auto& p : processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        }
+        QFile::remove(names.lockPath);
+        QFile::remove(names.serverName);
+    }
+
+    QProcess* start(const QStringList& args, const QString& workDir = QString())
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(workDir.isEmpty() ? dir.path() : workDir);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(folder + QStringLiteral("quarvex"), args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        processes.push_back(std::move(p));
+        return processes.back().get();
+    }
+
+    // The first instance listens once its windows exist.
+    bool listening() const
+    {
+        QLocalSocket probe;
+        probe.connectToServer(names.serverName);
+        const bool ok = probe.waitForConnected(200);
+        probe.abort();
+        return ok;
+    }
+
+    QString log() const { return QString::fromUtf8(readFile(folder + QStringLiteral("log.txt"))); }
+
+    QTemporaryDir dir;
+    QString folder;
+    InstanceNames names;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+} // namespace
+
+TEST_F(HandOffTest, LaterStartHandsItsRelativePathOverAndEnds)
+{
+    QProcess* first = start({});
+    ASSERT_TRUE(waitFor([&] { return listening(); })) << "first instance never listened";
+
+    // A relative path means the later start's own working folder.
+    const QString work = dir.path() + QStringLiteral("/work/");
+    ASSERT_TRUE(QDir().mkpath(work));
+    // Long enough to pass 255 bytes, with Chinese characters taking three each.
+    QString name = QStringLiteral("长文件名");
+    while (name.toUtf8().size() < 240)
+        name += QStringLiteral("名");
+    name += QStringLiteral(".zip");
+    ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("sub")));
+    writeFile(work + QStringLiteral("sub/") + name, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    const QString relative = QStringLiteral("sub/") + name;
+
+    QProcess* second = start({relative}, work);
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    const QString absolute = QDir(work).absoluteFilePath(relative);
+    ASSERT_TRUE(waitFor([&] { return log().contains(QStringLiteral("分析完成！")); })) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("正在加载目标文件“") + absolute + QStringLiteral("”...")))
+        << log().toStdString();
+}
+
+TEST_F(HandOffTest, LaterStartWithoutFileChangesNothing)
+{
+    QProcess* first = start({});
+    ASSERT_TRUE(waitFor([&] { return listening(); }));
+    QProcess* second = start({});
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0);
+    // A blank argument is handed over and ignored there.
+    QProcess* third = start({QStringLiteral("   ")});
+    ASSERT_TRUE(third->waitForFinished(30000));
+    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("log.txt")));
+}
+
+TEST_F(HandOffTest, StartAfterKilledFirstInstanceBecomesFirst)
+{
+    QProcess* first = start({});
+    ASSERT_TRUE(waitFor([&] { return listening(); }));
+    first->kill(); // SIGKILL: no clean-up at all
+    ASSERT_TRUE(first->waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(names.lockPath)); // left behind by the dead process
+
+    QProcess* next = start({});
+    ASSERT_TRUE(waitFor([&] { return listening(); })) << "the next start did not take over";
+    EXPECT_EQ(next->state(), QProcess::Running);
+
+    const QString file = dir.path() + QStringLiteral("/empty.zip");
+    writeFile(file, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    QProcess* later = start({file});
+    ASSERT_TRUE(later->waitForFinished(30000));
+    EXPECT_EQ(later->exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return log().contains(QStringLiteral("分析完成！")); }));
+    EXPECT_TRUE(log().contains(file));
+}
+
+TEST_F(HandOffTest, TwoSimultaneousStartsLeaveOneInstance)
+{
+    QProcess* a = start({});
+    QProcess* b = start({});
+    // One of them is a later start without a file: it ends by itself.
+    ASSERT_TRUE(waitFor([&] {
+        return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(waitFor([&] { return listening(); }));
+    QProcess* ended = a->state() == QProcess::NotRunning ? a : b;
+    QProcess* stays = ended == a ? b : a;
+    EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ended->exitCode(), 0);
+    EXPECT_EQ(stays->state(), QProcess::Running);
+}
+
+TEST_F(HandOffTest, FirstStartAnalysesItsCommandLineFile)
+{
+    const QString file = dir.path() + QStringLiteral("/given.zip");
+    writeFile(file, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    start({file});
+    ASSERT_TRUE(waitFor([&] { return log().contains(QStringLiteral("分析完成！")); })) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("正在加载目标文件“") + file));
+}
