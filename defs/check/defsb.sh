@@ -1,0 +1,148 @@
+#!/bin/sh
+# Checks the archive, executable, database, disk-image and system definitions
+# against sample files: each line below names the type the first candidate
+# must carry (a substring) and a glob of samples. The samples come from Debian
+# packages (apt-get download, dpkg-deb -x into $X) or were made with the real
+# tools from those packages (into $M); they are not committed.
+#   defs/check/defsb.sh [quarvex-id] [defs.qpk]
+ID=${1:-build-defsb/bin/quarvex-id}
+PKG=${2:-build-defsb/bin/defs.qpk}
+X=${X:-/tmp/samples/x}
+M=${M:-/tmp/samples/made}
+GO=$X/usr/share/go-1.19/src
+pass=0 fail=0
+check() {
+    want=$1; shift
+    for f in "$@"; do
+        [ -f "$f" ] || { echo "MISSING  $f"; continue; }
+        got=$("$ID" --defs "$PKG" -n 1 "$f" | sed -n '2s/^ *[0-9.]*% ([^)]*) //p')
+        case "$got" in
+        *"$want"*) pass=$((pass + 1)) ;;
+        *) fail=$((fail + 1)); echo "FAIL  $f: want '$want', got '$got'" ;;
+        esac
+    done
+}
+first() { ls -d $1 2>/dev/null | head -n ${2:-3}; }
+
+# compressors and archives
+check "LZ4 compressed data (frame" $M/src.tar.lz4
+check "LZ4 compressed data (legacy" $M/src.legacy.lz4
+check "LZMA compressed data" $M/src.tar.lzma
+check "Lzip" $M/src.tar.lz
+check "Lzop" $M/src.tar.lzo
+check "Unix compress" $M/src.tar.Z
+check "cpio archive (SVR4 new ASCII)" $M/newc.cpio
+check "cpio archive (SVR4 new ASCII with CRC)" $M/crc.cpio
+check "cpio archive (portable ASCII" $M/odc.cpio
+check "cpio archive (old binary" $M/bin.cpio
+check "Microsoft Cabinet" $M/src.cab $M/srcz.cab
+check "ARJ" $M/src.arj
+check "Squashfs" $M/sq.img $M/sqxz.img
+check "EROFS" $M/erofs.img
+check "Debian binary package" $(first "/tmp/samples/*.deb" 5)
+check "Static library" $(first "/usr/lib/x86_64-linux-gnu/*.a" 5)
+check "Python wheel" /usr/share/python-wheels/*.whl
+# executables
+check "ELF 64-bit LSB shared object, x86-64" $(first "/usr/lib/x86_64-linux-gnu/libz.so.*" 1) $(first "/usr/lib/x86_64-linux-gnu/libm.so.*" 1)
+check "ELF 64-bit LSB PIE executable, x86-64" /usr/bin/ls /usr/bin/cp
+check "ELF 64-bit LSB relocatable, x86-64" $GO/debug/elf/testdata/go-relocation-test-gcc441-x86-64.obj
+check "ELF 32-bit LSB relocatable, Intel 80386" $GO/debug/elf/testdata/go-relocation-test-gcc441-x86.obj
+check "ELF 64-bit LSB relocatable, ARM aarch64" $GO/debug/elf/testdata/go-relocation-test-gcc482-aarch64.obj
+check "ELF 64-bit LSB relocatable, PowerPC64 little-endian" $GO/debug/elf/testdata/go-relocation-test-gcc482-ppc64le.obj
+check "ELF 64-bit MSB relocatable, IBM S/390x" $GO/debug/elf/testdata/go-relocation-test-gcc531-s390x.obj
+check "ELF 64-bit LSB relocatable, RISC-V 64" $GO/debug/elf/testdata/go-relocation-test-gcc720-riscv64.obj
+check "ELF 32-bit LSB relocatable, ARM" $GO/debug/elf/testdata/go-relocation-test-gcc492-arm.obj
+check "ELF 64-bit LSB relocatable, MIPS64" $GO/debug/elf/testdata/go-relocation-test-gcc493-mips64le.obj
+check "ELF relocatable object (MSB)" $GO/debug/elf/testdata/go-relocation-test-gcc620-sparc64.obj $GO/debug/elf/testdata/go-relocation-test-gcc540-mips.obj
+check "ELF executable for FreeBSD" $GO/debug/elf/testdata/gcc-386-freebsd-exec
+check "ELF 64-bit LSB executable, x86-64" $GO/debug/elf/testdata/gcc-amd64-linux-exec
+check "Mach-O 64-bit executable" /tmp/samples/macho/gcc-amd64-darwin-exec /tmp/samples/macho/clang-amd64-darwin-exec-with-rpath
+check "Mach-O 32-bit executable" /tmp/samples/macho/gcc-386-darwin-exec
+check "Mach-O 64-bit object" /tmp/samples/macho/clang-amd64-darwin.obj
+check "Mach-O 32-bit object" /tmp/samples/macho/clang-386-darwin.obj
+check "Mach-O 64-bit debug symbols" /tmp/samples/macho/gcc-amd64-darwin-exec-debug
+check "Mach-O universal binary" /tmp/samples/macho/fat-gcc-386-amd64-darwin-exec
+check "PE32 executable (console), Intel 80386" $GO/debug/pe/testdata/gcc-386-mingw-exec
+check "PE32+ executable (console), x86-64" $GO/debug/pe/testdata/gcc-amd64-mingw-exec
+check "EFI application" $X/usr/lib/systemd/boot/efi/systemd-bootx64.efi $X/usr/lib/systemd/boot/efi/linuxx64.efi.stub
+check "EFI application" $GO/debug/pe/testdata/vmlinuz-4.15.0-47-generic
+check ".NET assembly (library)" $X/usr/lib/mono/4.5/mscorlib.dll $X/usr/lib/mono/4.5/System.Xml.dll
+check "Lua 5.4 bytecode" $M/t54.luac
+check "Lua 5.1 bytecode" $M/t51.luac
+check "Python 3.11 byte-compiled" $(first "/usr/lib/python3.11/__pycache__/*.pyc" 3)
+check "Erlang BEAM" $(first "$X/usr/lib/erlang/lib/*/ebin/*.beam" 3)
+check "Emacs Lisp byte-compiled" $(first "$X/usr/share/emacs/*/lisp/*.elc" 3)
+check "LLVM bitcode" $(first "$X/usr/lib/clc/*.bc" 2)
+check "OCaml bytecode library" $(first "$X/usr/lib/ocaml/*.cma" 2)
+check "OCaml compiled interface" $(first "$X/usr/lib/ocaml/*.cmi" 2)
+check "OCaml native object information" $(first "$X/usr/lib/ocaml/*.cmx" 2)
+# databases
+check "Berkeley DB (B-tree, little-endian)" $M/bt.db
+check "Berkeley DB (hash, little-endian)" $M/h.db
+check "LMDB" $M/lmdbdir/data.mdb
+check "GNU dbm" $M/t.gdbm
+check "SQLite write-ahead log" $M/copy.db-wal
+# disks
+check "ISO 9660" $M/cd.iso
+check "ext2/ext3/ext4" $M/ext2.img
+check "ext4" $M/ext4.img
+check "FAT12" $M/fat12.img
+check "FAT16" $M/fat16.img
+check "FAT32" $M/fat32.img
+check "NTFS" $M/ntfs.img
+check "exFAT" $M/exfat.img
+check "GUID partition table" $M/gpt.img
+check "DOS/MBR partition table" $M/mbr.img
+check "LUKS encrypted volume (version 1)" $M/luks1.img
+check "LUKS encrypted volume (version 2)" $M/luks.img
+check "Linux swap" $M/swap.img
+check "XFS" $M/xfs.img
+check "F2FS" $M/f2fs.img
+check "QCOW version 1" $M/disk.qcow
+check "QCOW2 version 3" $M/disk.qcow2
+check "QED" $M/disk.qed
+check "VMware virtual disk" $M/disk.vmdk
+check "VirtualBox disk image" $M/disk.vdi
+check "VHD, dynamic" $M/disk.vpc
+check "VHD, fixed" $M/disk-fixed.vhd
+check "VHDX" $M/disk.vhdx
+check "Parallels" $M/disk.parallels
+# system files
+check "Compiled terminfo entry" /lib/terminfo/x/xterm /lib/terminfo/v/vt100 /lib/terminfo/l/linux
+check "Time zone information" /usr/share/zoneinfo/UTC /usr/share/zoneinfo/Europe/Berlin
+check "GNU gettext message catalog (little-endian)" $(first "/usr/share/locale/*/LC_MESSAGES/*.mo" 3)
+check "Qt translation file" $(first "/usr/share/qt6/translations/*.qm" 3)
+check "GResource" /usr/share/gtk-3.0/emoji/de.gresource
+check "GSettings schemas" /usr/share/glib-2.0/schemas/gschemas.compiled
+check "Fontconfig cache" $(first "/var/cache/fontconfig/*" 3)
+check "glibc dynamic linker cache" /etc/ld.so.cache
+check "glibc gconv module cache" /usr/lib/x86_64-linux-gnu/gconv/gconv-modules.cache
+check "ICC" $(first "$X/usr/share/color/icc/*.icc" 4)
+check "Flattened device tree" $M/t.dtb
+check "U-Boot legacy image" $M/t.uimg
+check "OpenPGP public key (binary)" $M/rsa.gpg
+check "OpenPGP public key (binary, Ed25519" /usr/share/keyrings/debian-archive-bookworm-stable.gpg
+check "OpenPGP public key (binary, Ed25519" $M/ed.gpg
+check "OpenPGP secret key" $M/sec.gpg
+check "OpenPGP signature (binary, detached)" $M/t.sig
+check "OpenPGP signature (binary, detached, EdDSA)" $M/ted.sig
+check "OpenPGP signed message" $M/t.signed
+check "OpenPGP encrypted message (public-key)" $M/t.gpg
+check "OpenPGP encrypted message (public-key, ECDH)" $M/ted.gpg
+check "OpenPGP encrypted message (symmetric)" $M/tsym.gpg
+check "GnuPG keybox" $M/pubring.kbx
+check "GnuPG trust database" $M/trustdb.gpg
+check "X.509 certificate (DER)" $M/cert.der $M/self.der
+check "PKCS#10" $M/req.der
+check "PKCS#8 private key (DER, RSA)" $M/k8.der
+check "PKCS#8 private key (DER, EC)" $M/ec8.der
+check "PKCS#8 encrypted" $M/k8enc.der
+check "PKCS#1 RSA private key" $M/k1.der
+check "RSA public key (DER" $M/pub.der
+check "PKCS#12" $M/t.p12 $M/tleg.p12
+check "PKCS#7 / CMS signed data" $M/t.p7b $M/t.p7s
+check "PKCS#7 / CMS enveloped" $M/t.p7m
+check "OpenSSL encrypted" $M/t.enc
+
+echo "$pass passed, $fail failed"
+[ "$fail" -eq 0 ]
