@@ -21,7 +21,8 @@ bool jsonRules(std::string_view text, Classes& out);
 // 3-D and drawing formats, patches, translations, configuration files.
 bool signatureRules(std::string_view text, const TextLines& lines, Classes& out);
 // Data told by its overall layout: CSV, TSV, YAML.
-bool tableRules(std::string_view text, const TextLines& lines, Classes& out);
+// `tabsToo` is false when tab-separated columns are more likely aligned code.
+bool tableRules(std::string_view text, const TextLines& lines, Classes& out, bool tabsToo);
 // Prose markup (Markdown, reStructuredText, TeX). `minScore` is how many
 // kinds of markup must show; with a high one it runs before the model.
 bool documentRules(std::string_view text, const TextLines& lines, Classes& out, int minScore);
@@ -32,5 +33,8 @@ bool sourceRules(std::string_view text, const TextLines& lines, Classes& out);
 // header, Perl script or module, CSS or SCSS).
 std::string_view refineLanguage(std::string_view language, std::string_view text,
                                 const TextLines& lines);
+// Tells Emacs Lisp, Common Lisp and Scheme apart by the forms each one uses;
+// empty when the text does not lean clearly to one.
+std::string_view lispDialect(std::string_view text);
 
 } // namespace quarvex::text

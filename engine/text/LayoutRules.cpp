@@ -48,7 +48,13 @@ bool delimited(std::string_view text, char d)
     // rows that open with the delimiter are indented code, not records
     if (leading * 5 > records)
         return false;
-    return same + 1 >= records && (records >= 3 || want >= 2);
+    // the last record may be cut by the end of the block; a text that ends
+    // with an unterminated record had that one left out above
+    bool cut = limit < text.size();
+    std::size_t needSame = cut ? records - 1 : records;
+    // two columns need more rows to tell them from prose with a comma
+    std::size_t needRecords = want >= 2 ? 2 : 5;
+    return same >= needSame && records >= needRecords;
 }
 
 bool looksLikeCode(std::string_view l)
@@ -187,9 +193,9 @@ bool texRule(std::string_view text)
 
 } // namespace
 
-bool tableRules(std::string_view text, const TextLines& lines, Classes& out)
+bool tableRules(std::string_view text, const TextLines& lines, Classes& out, bool tabsToo)
 {
-    if (delimited(text, '\t')) {
+    if (tabsToo && delimited(text, '\t')) {
         out.push_back({"tsv", 85});
         return true;
     }

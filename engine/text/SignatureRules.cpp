@@ -142,13 +142,14 @@ bool poRule(std::string_view t, Classes& out)
                        contains(head, "Language-Team: LANGUAGE <") ||
                        contains(head, "\"Language: \\n\"");
     std::size_t filled = 0, entries = 0;
-    for (std::size_t p = head.find("msgstr "); p != head.npos; p = head.find("msgstr ", p + 7)) {
+    for (std::size_t p = head.find("msgstr"); p != head.npos; p = head.find("msgstr", p + 6)) {
         if (p > 0 && head[p - 1] != '\n')
             continue;
         ++entries;
         std::string_view l = lineAt(head, p);
         std::string_view next = lineAt(head, p + l.size() + 1);
-        if (trim(l) != "msgstr \"\"" || startsWith(trimLeft(next), "\"")) {
+        std::string_view value = l.substr(l.find('"') == l.npos ? l.size() : l.find('"'));
+        if (trim(value) != "\"\"" || startsWith(trimLeft(next), "\"")) {
             if (entries > 1) // the header's msgstr is always filled
                 ++filled;
         }

@@ -383,6 +383,38 @@ bool lessVariable(std::string_view head)
 
 } // namespace
 
+std::string_view lispDialect(std::string_view text)
+{
+    std::string_view head = text.substr(0, 16 * 1024);
+    static constexpr std::string_view elisp[] = {
+        "(defcustom ", "(defgroup ", "(interactive", "(require '", "(provide '", ";;;###autoload",
+        "(setq ", "(defface ", "(define-minor-mode", "(define-derived-mode", "(with-current-buffer",
+        "(save-excursion", "(defvar-local", "(point)", "(current-buffer)"};
+    static constexpr std::string_view common[] = {
+        "(defpackage ", "(in-package ", "(defmethod ", "(defclass ", "(defgeneric ", "(loop for ",
+        "(format t ", "(defparameter ", "(setf ", "(defvar *", "(declare (", "(let* (",
+        "(defstruct ", "(funcall #'", "(multiple-value-bind", "(make-array ", "(terpri"};
+    static constexpr std::string_view scheme[] = {
+        "(define (", "(define ", "(lambda (", "(let loop ", " #t)", " #f)", "(display ",
+        "(newline)", "(set! ", "(call-with-", "(define-syntax ", "(syntax-rules ", "(import (",
+        "(use-modules ", "(define-record-type "};
+    auto count = [&](const auto& markers) {
+        int n = 0;
+        for (std::string_view m : markers)
+            n += contains(head, m);
+        return n;
+    };
+    int e = count(elisp), c = count(common), s = count(scheme);
+    // "(define " also starts "(define-..." forms of the other dialects
+    if (e >= 2 && e > c && e > s - 1)
+        return "elisp";
+    if (c >= 2 && c > e && c > s - 1)
+        return "lisp";
+    if (s >= 3 && s - 1 > e && s - 1 > c)
+        return "scheme";
+    return {};
+}
+
 std::string_view refineLanguage(std::string_view language, std::string_view text,
                                 const TextLines& lines)
 {

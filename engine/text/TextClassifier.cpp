@@ -7,6 +7,8 @@
 #include "engine/text/TextDecoder.h"
 #include "engine/text/TokenModel.h"
 
+#include <algorithm>
+
 namespace quarvex::text {
 namespace {
 
@@ -22,9 +24,20 @@ bool isDocumentClass(std::string_view c)
     return c == "text" || c == "markdown" || c == "rst" || c == "tex";
 }
 
+// Languages close enough that the model's votes spread over them.
+const char* familyOf(std::string_view c)
+{
+    if (c == "c" || c == "c-header" || c == "cpp")
+        return "c";
+    if (c == "elisp" || c == "lisp" || c == "scheme")
+        return "lisp";
+    return "";
+}
+
 unsigned modelConfidence(double p)
 {
     // 0.55 -> 50, 1.0 -> 85: below every rule-based answer of the same kind
+    p = std::min(p, 1.0);
     return static_cast<unsigned>(50 + (p - minProbability) / (1 - minProbability) * 35 + 0.5);
 }
 
@@ -88,7 +101,7 @@ void classifyContent(std::string_view text, std::span<const unsigned char> model
     // that is all but certain of a language knows better.
     bool certain = !scores.empty() && scores[0].probability >= 0.95 &&
                    !isDocumentClass(scores[0].name);
-    if (!certain && tableRules(text, lines, out))
+    if (tableRules(text, lines, out, !certain))
         return;
     // Clear prose markup with next to no code-like lines needs no model.
     std::size_t codeLines = 0;
@@ -96,21 +109,38 @@ void classifyContent(std::string_view text, std::span<const unsigned char> model
         std::string_view t = trim(l);
         codeLines += !t.empty() && (t.back() == ';' || t.back() == '{' || t.back() == '}');
     }
-    if (codeLines * 20 <= lines.all().size() && documentRules(text, lines, out, 5))
+    if (!certain && codeLines * 20 <= lines.all().size() && documentRules(text, lines, out, 5))
         return;
-    if (!scores.empty() && !isDocumentClass(scores[0].name) &&
-        scores[0].probability >= minProbability) {
-        std::string_view lang = refineLanguage(scores[0].name, text, lines);
-        out.push_back({std::string(lang), modelConfidence(scores[0].probability)});
+    if (scores.empty() || isDocumentClass(scores[0].name)) {
+        documentRules(text, lines, out, 3);
+        return;
+    }
+    std::string_view top = scores[0].name;
+    double p = scores[0].probability;
+    // Close relatives share their evidence: the family decides whether to
+    // answer, the member with most votes (or the dialect rules) which.
+    double family = 0;
+    for (const auto& s : scores)
+        if (familyOf(s.name) == familyOf(top))
+            family += s.probability;
+    if (std::string_view(familyOf(top)) == "lisp") {
+        std::string_view dialect = lispDialect(text);
+        if (!dialect.empty() && family >= minProbability) {
+            out.push_back({std::string(dialect), modelConfidence(std::max(p, family))});
+            return;
+        }
+    } else if (std::string_view(familyOf(top)) == "c") {
+        p = family;
+    }
+    if (p >= minProbability) {
+        std::string_view lang = refineLanguage(top, text, lines);
+        out.push_back({std::string(lang), modelConfidence(p)});
         if (scores.size() > 1 && scores[1].probability >= minRunnerUp &&
-            !isDocumentClass(scores[1].name))
+            !isDocumentClass(scores[1].name) && familyOf(scores[1].name) != familyOf(top))
             out.push_back({std::string(refineLanguage(scores[1].name, text, lines)), 40});
         return;
     }
-    if (documentRules(text, lines, out, 3))
-        return;
-    if (!scores.empty() && scores[0].name != "text" && scores[0].probability >= 0.8)
-        out.push_back({std::string(scores[0].name), 45});
+    documentRules(text, lines, out, 3);
 }
 
 } // namespace

@@ -103,9 +103,9 @@ int utf16Side(std::span<const unsigned char> b)
         odd += b[i + 1] == 0;
     }
     std::size_t pairs = n / 2;
-    if (odd * 10 >= pairs * 4 && even * 50 <= pairs)
+    if (odd * 10 >= pairs * 7 && even * 50 <= pairs)
         return 1; // little endian: high bytes are zero
-    if (even * 10 >= pairs * 4 && odd * 50 <= pairs)
+    if (even * 10 >= pairs * 7 && odd * 50 <= pairs)
         return 2;
     return 0;
 }
