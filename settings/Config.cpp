@@ -1,7 +1,7 @@
 #include "settings/Config.h"
 
 #include "app/Main.h"
-#include "platform/MessageBox.h"
+#include "platform/ErrorBox.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 #include "settings/DigitKeyFilter.h"
@@ -147,15 +147,10 @@ void TConfigFrm::buildControls()
 
     PageControl1->setCurrentIndex(0);
 
-    connect(Button2, &QPushButton::clicked, this, [this] {
-        try {
-            Button2Click();
-        } catch (const std::exception& e) {
-            // The general error box; the dialog stays open.
-            showMessageBox(QString::fromUtf8(e.what()), QStringLiteral("Quarvex"), MB::ICONSTOP);
-        }
-    });
-    connect(Button3, &QPushButton::clicked, this, &TConfigFrm::Button3Click);
+    // A refused write ends OK at that key in the general error box; the
+    // dialog stays open.
+    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { runGuarded([this] { Button3Click(); }); });
 }
 
 void TConfigFrm::loadLiveSettings()

@@ -7,6 +7,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build}
-cmake --build "$build" --target config_screenshots
+cmake --build "$build" --target config_screenshots -j2
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
     "$build/tests/settings/config_screenshots" "$here"
