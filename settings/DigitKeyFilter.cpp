@@ -32,8 +32,12 @@ QChar DigitKeyFilter::typedCharacter(const QKeyEvent& event)
     case Qt::Key_Escape: return QChar(27);
     default: break;
     }
+    // Editing keys such as Delete may carry a control character in their
+    // text on some platforms, but they type nothing.
     const QString text = event.text();
-    return text.isEmpty() ? QChar() : text.front();
+    if (text.isEmpty() || text.front().category() == QChar::Other_Control)
+        return QChar();
+    return text.front();
 }
 
 bool DigitKeyFilter::passes(QChar typed)

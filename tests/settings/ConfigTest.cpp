@@ -203,6 +203,25 @@ TEST_F(ConfigTest, RefusedWriteShowsTheErrorAndKeepsTheDialogOpen)
     EXPECT_FALSE(ConfigFrm->CheckBox4->isChecked());
 }
 
+TEST_F(ConfigTest, ShowsCentredOverTheMainWindowOnTheLastPage)
+{
+    start();
+    EXPECT_EQ(ConfigFrm->size(), QSize(354, 286));
+    EXPECT_EQ(ConfigFrm->minimumSize(), ConfigFrm->maximumSize());
+    MainFrm->move(300, 200);
+    MainFrm->show();
+    for (int round = 0; round < 2; ++round) {
+        showDialog();
+        const QPoint offset =
+            ConfigFrm->frameGeometry().center() - MainFrm->frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+        EXPECT_EQ(ConfigFrm->PageControl1->currentIndex(), round);
+        ConfigFrm->PageControl1->setCurrentIndex(1);
+        ConfigFrm->Button3Click();
+        MainFrm->move(40, 30);
+    }
+}
+
 TEST_F(ConfigTest, EnterAndEscPressNeitherButton)
 {
     start();
@@ -243,6 +262,12 @@ TEST_F(ConfigTest, TypingLetsOnlyDigitsBackspaceTabAndEnterThrough)
         QTest::keyClick(edit, Qt::Key_Home); // keys that type nothing still work
         QTest::keyClick(edit, Qt::Key_Delete);
         EXPECT_EQ(edit->text(), "1");
+        edit->setText("12");
+        edit->home(false);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+        QApplication::sendEvent(edit, &del); // Delete as X11 reports it
+        EXPECT_EQ(edit->text(), "2");
+        edit->setText("1");
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_EQ(edit->text(), "1");
     }
