@@ -11,7 +11,7 @@ std::atomic<quint64> nextSerial{1};
 
 TMd5Thd::TMd5Thd(const QString& path, QObject* receiver, ProgressHandler onProgress,
                  DigestHandler onDigest)
-    : path_(path), serial_(nextSerial.fetch_add(1)), receiver_(receiver),
+    : QThread(receiver), path_(path), serial_(nextSerial.fetch_add(1)), receiver_(receiver),
       handlers_(
           std::make_shared<const Handlers>(Handlers{std::move(onProgress), std::move(onDigest)})) {
     start();

@@ -20,7 +20,9 @@ public:
     using DigestHandler = std::function<void(quint64 serial, const QString& hex)>;
 
     // Starts hashing path at once. Reports go to receiver's thread; when the
-    // receiver is destroyed, reports still queued for it are dropped.
+    // receiver is destroyed, reports still queued for it are dropped. The job
+    // is the receiver's child, so a receiver destroyed while the job runs
+    // first cancels and waits for it and no report is ever sent to freed memory.
     TMd5Thd(const QString& path, QObject* receiver, ProgressHandler onProgress,
             DigestHandler onDigest);
     // Cancels and waits, so the worker never outlives its job.

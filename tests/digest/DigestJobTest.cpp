@@ -1,0 +1,302 @@
+// The digest job as the main window runs it: started by the Analyze command,
+// its progress and result applied on the UI thread, cancelled by the next
+// analysis and at the end of the program, and the copy command.
+#include "app/About.h"
+#include "app/Main.h"
+#include "app/ResultTable.h"
+#include "digest/Md5Thd.h"
+#include "identify/AnalyzeThd.h"
+#include "platform/ProgramFolder.h"
+#include "settings/Config.h"
+#include "settings/GlobalPara.h"
+#include "tests/support/MessageBoxRecorder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kComputing = QStringLiteral("文件的MD5值：正在计算...");
+const QString kPrefix = QStringLiteral("文件的MD5值：");
+
+// Serves the UI thread's queue until pred holds; the limit only keeps a broken
+// build from hanging the run.
+template <class Pred> bool waitFor(Pred pred, int limitMs = 60000) {
+    QDeadlineTimer deadline(limitMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Serves the queue for a while, so that anything already posted is applied.
+void drainEvents() {
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+QString md5sumOf(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("md5sum"), {path});
+    if (!p.waitForFinished(120000))
+        return {};
+    return QString::fromLatin1(p.readAllStandardOutput().left(32));
+}
+
+// Where this process is reading path: the offset of its open descriptor, or
+// nothing when the process does not hold the file open.
+std::optional<qint64> readOffset(const QString& path) {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)) != path)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = info.readAll();
+        const auto m =
+            QRegularExpression(QStringLiteral("pos:\\s*(\\d+)")).match(QString::fromLatin1(text));
+        if (m.hasMatch())
+            return m.captured(1).toLongLong();
+    }
+    return std::nullopt;
+}
+
+class DigestJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        folder = QDir(dir.path()).canonicalPath() + QLatin1Char('/');
+        // No definitions package: the analysis finds nothing and its box is
+        // answered by the recorder; the digest does not depend on it.
+        setProgramFolder(folder);
+        MainFrm = new TMainFrm;
+        ConfigFrm = new TConfigFrm(MainFrm);
+        AboutFrm = new TAboutFrm(MainFrm);
+        ConfigFrm->CheckBox4->setChecked(true);
+        FileMD5.clear();
+    }
+
+    void TearDown() override {
+        waitFor([] { return TAnalyzeThd::activeCount() == 0; });
+        if (MainFrm)
+            MainFrm->CancelDigestJob();
+        delete MainFrm;
+        MainFrm = nullptr;
+        ConfigFrm = nullptr;
+        AboutFrm = nullptr;
+        setProgramFolder(QString());
+    }
+
+    QString makeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = folder + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_EQ(f.write(bytes), bytes.size());
+        return path;
+    }
+
+    // A sparse file: only its first bytes are written.
+    QString makeSparse(const QString& name, qint64 size) {
+        const QString path = makeFile(name, QByteArrayLiteral("sparse head"));
+        EXPECT_TRUE(QFile::resize(path, size));
+        return path;
+    }
+
+    // The Analyze command as the user gives it.
+    void analyze(const QString& path) {
+        MainFrm->Edit1->setText(path);
+        MainFrm->Button2Click();
+    }
+
+    QString caption() const { return MainFrm->cxTreeList1->bandCaption(); }
+    bool published() const { return MainFrm->MD5M1->isEnabled(); }
+
+    QTemporaryDir dir;
+    QString folder;
+    MessageBoxRecorder boxes;
+};
+
+} // namespace
+
+// The result reaches the caption, FileMD5 and the copy item; copying puts
+// exactly the 32 lowercase digits on the clipboard. An empty file reports only
+// zeros, so the bar keeps what it showed.
+TEST_F(DigestJobTest, PublishesTheDigestAndCopiesExactly32HexDigits) {
+    const struct {
+        QString name;
+        QByteArray bytes;
+        int barAfter; // -1: keeps its earlier value
+    } cases[] = {
+        {QStringLiteral("abc.bin"), QByteArrayLiteral("abc"), 100},
+        {QStringLiteral("empty"), QByteArray(), -1},
+        {QStringLiteral("three-blocks"), QByteArray(3 * 16384 + 5, 'q'), 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = makeFile(c.name, c.bytes);
+        MainFrm->ProgressBar1->setValue(37);
+        analyze(path);
+        EXPECT_EQ(caption(), kComputing);
+        EXPECT_FALSE(published());
+        ASSERT_TRUE(waitFor([&] { return published(); }));
+
+        const QString expected = md5sumOf(path);
+        ASSERT_EQ(expected.size(), 32);
+        EXPECT_EQ(FileMD5, expected);
+        EXPECT_EQ(caption(), kPrefix + expected);
+        EXPECT_EQ(MainFrm->ProgressBar1->value(), c.barAfter < 0 ? 37 : c.barAfter);
+
+        QApplication::clipboard()->setText(QStringLiteral("something else"));
+        MainFrm->MD5M1->trigger();
+        const QString copied = QApplication::clipboard()->text();
+        EXPECT_EQ(copied, expected);
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("\\A[0-9a-f]{32}\\z")).match(copied).hasMatch())
+            << copied.toStdString();
+        ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }));
+    }
+}
+
+// A second analysis stops the running digest before it returns, and nothing
+// the first job queued (progress or result) reaches the window afterwards.
+TEST_F(DigestJobTest, SecondAnalysisCancelsTheFirstDigestAndDropsItsLateReports) {
+    // Large enough that the digest outlasts the test's steps, small enough
+    // that a percent of it is read quickly.
+    const qint64 size = qint64(4) << 30;
+    const QString big = makeSparse(QStringLiteral("big"), size);
+    const QString empty = makeFile(QStringLiteral("empty"), {});
+    const QString earlier =
+        makeFile(QStringLiteral("earlier"), QByteArrayLiteral("earlier digest"));
+
+    analyze(earlier);
+    ASSERT_TRUE(waitFor([&] { return published(); }));
+    const QString earlierMd5 = FileMD5;
+
+    MainFrm->ProgressBar1->setValue(0);
+    analyze(big);
+    ASSERT_NE(MainFrm->CurMd5Thd, nullptr);
+    const quint64 first = MainFrm->CurMd5Thd->serial();
+    // Let the first job's progress reach the bar once.
+    ASSERT_TRUE(waitFor([&] { return MainFrm->ProgressBar1->value() > 0; }));
+    const int barBefore = MainFrm->ProgressBar1->value();
+
+    // Without serving the queue, let the worker read on until it has queued
+    // several more percentages the window has not applied yet.
+    const qint64 target = size / 100 * (barBefore + 3);
+    QDeadlineTimer limit(120000);
+    std::optional<qint64> offset;
+    while ((offset = readOffset(big)) && *offset < target && !limit.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(offset.has_value()) << "the first digest ended on its own";
+    ASSERT_GE(*offset, target);
+
+    // An empty file reports only zeros, so any later movement of the bar can
+    // only come from the first job.
+    analyze(empty);
+    ASSERT_NE(MainFrm->CurMd5Thd, nullptr);
+    // The new job may sit at the freed job's address; serials tell them apart.
+    EXPECT_NE(MainFrm->CurMd5Thd->serial(), first);
+    EXPECT_FALSE(readOffset(big).has_value()) << "the first job still reads its file";
+    EXPECT_EQ(caption(), kComputing);
+    EXPECT_EQ(FileMD5, earlierMd5);
+
+    ASSERT_TRUE(waitFor([&] { return published(); }));
+    drainEvents();
+    EXPECT_EQ(caption(), kPrefix + QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+    EXPECT_EQ(MainFrm->ProgressBar1->value(), barBefore);
+}
+
+// With AnalyzeMD5 off no job starts: the copy item stays disabled, the caption
+// keeps the computing text and FileMD5 keeps the last digest.
+TEST_F(DigestJobTest, AnalyzeMd5OffStartsNoJob) {
+    const QString first = makeFile(QStringLiteral("first"), QByteArrayLiteral("first file"));
+    const QString second = makeFile(QStringLiteral("second"), QByteArrayLiteral("second file"));
+    analyze(first);
+    ASSERT_TRUE(waitFor([&] { return published(); }));
+    const QString firstMd5 = FileMD5;
+    ASSERT_EQ(firstMd5, md5sumOf(first));
+
+    ConfigFrm->CheckBox4->setChecked(false);
+    analyze(second);
+    EXPECT_EQ(MainFrm->CurMd5Thd, nullptr);
+    ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }));
+    drainEvents();
+    EXPECT_FALSE(published());
+    EXPECT_EQ(caption(), kComputing);
+    EXPECT_EQ(FileMD5, firstMd5);
+}
+
+// A file that cannot be digested (a folder, a FIFO) publishes nothing: no
+// all-zero digest shown or offered for copying as if it were the file's.
+TEST_F(DigestJobTest, NothingIsPublishedForAFolderOrAFifo) {
+    const QString fifo = folder + QStringLiteral("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString sub = folder + QStringLiteral("sub");
+    ASSERT_TRUE(QDir().mkdir(sub));
+    for (const QString& path : {sub, fifo}) {
+        SCOPED_TRACE(path.toStdString());
+        analyze(path);
+        ASSERT_NE(MainFrm->CurMd5Thd, nullptr);
+        ASSERT_TRUE(MainFrm->CurMd5Thd->wait(60000));
+        ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }));
+        drainEvents();
+        EXPECT_FALSE(published());
+        EXPECT_EQ(caption(), kComputing);
+        EXPECT_TRUE(FileMD5.isEmpty());
+    }
+}
+
+// Ending the program during a digest of a huge file: the job is cancelled and
+// waited for (as the program's end does), the file is closed, and nothing is
+// published. A digest that were waited out would not end in any test run.
+TEST_F(DigestJobTest, ClosingDuringALongDigestEndsItWithoutPublishing) {
+    const QString big = makeSparse(QStringLiteral("huge"), qint64(1) << 40);
+    MainFrm->show();
+    analyze(big);
+    ASSERT_TRUE(waitFor(
+        [&] { return MainFrm->ProgressBar1->value() > 0 || readOffset(big).value_or(0) > 0; }));
+
+    MainFrm->close();
+    MainFrm->CancelDigestJob();
+    EXPECT_EQ(MainFrm->CurMd5Thd, nullptr);
+    EXPECT_FALSE(readOffset(big).has_value());
+    drainEvents();
+    EXPECT_FALSE(published());
+    EXPECT_TRUE(FileMD5.isEmpty());
+}
+
+// Destroying the window while its job runs ends the job with it; the job's
+// queued reports never reach the freed window (sanitizer builds catch any).
+TEST_F(DigestJobTest, DestroyingTheWindowDuringADigestEndsTheJob) {
+    const QString big = makeSparse(QStringLiteral("huge"), qint64(1) << 40);
+    analyze(big);
+    ASSERT_TRUE(waitFor([&] { return readOffset(big).value_or(0) > 0; }));
+    QThread::msleep(50); // reports pile up in the queue meanwhile
+    delete MainFrm;
+    MainFrm = nullptr;
+    EXPECT_FALSE(readOffset(big).has_value());
+    drainEvents();
+}
