@@ -82,6 +82,7 @@ check "Berkeley DB (hash, little-endian)" $M/h.db
 check "LMDB" $M/lmdbdir/data.mdb
 check "GNU dbm" $M/t.gdbm
 check "SQLite write-ahead log" $M/copy.db-wal
+check "dBASE III table" $M/s1.dbf $M/s2.dbf
 # disks
 check "ISO 9660" $M/cd.iso
 check "ext2/ext3/ext4" $M/ext2.img
@@ -122,6 +123,7 @@ check "Flattened device tree" $M/t.dtb
 check "U-Boot legacy image" $M/t.uimg
 check "OpenPGP public key (binary)" $M/rsa.gpg
 check "OpenPGP public key (binary, Ed25519" /usr/share/keyrings/debian-archive-bookworm-stable.gpg
+check "OpenPGP public key (binary, one-byte length)" /usr/share/keyrings/debian-archive-removed-keys.gpg
 check "OpenPGP public key (binary, Ed25519" $M/ed.gpg
 check "OpenPGP secret key" $M/sec.gpg
 check "OpenPGP signature (binary, detached)" $M/t.sig
