@@ -210,6 +210,12 @@ glTF binary model	/tmp/samples/x2/usr/share/assimp/models/glTF2/BoxTextured-glTF
 glTF binary model (version 1)	/tmp/samples/x2/usr/share/assimp/models/glTF/BoxTextured-glTF-Binary/BoxTextured.glb
 netCDF classic data	/tmp/samples/x/usr/lib/python3/dist-packages/scipy/io/tests/data/example_3_maskedvals.nc
 netCDF classic data	/tmp/samples/x/usr/lib/python3/dist-packages/scipy/io/tests/data/example_1.nc
+PC Screen Font version 1 (gzip-compressed)	/tmp/samples/x3/usr/share/consolefonts/Arabic-Fixed15.psf.gz
+PC Screen Font version 1 (gzip-compressed)	/tmp/samples/x3/usr/share/consolefonts/Lat15-Fixed16.psf.gz
+PC Screen Font version 1	/tmp/samples/gen/psf/Arabic-Fixed15.psf
+NIfTI-1 neuro-image (gzip-compressed)	/tmp/samples/x/usr/lib/python3/dist-packages/nibabel/tests/data/standard.nii.gz
+NIfTI-2 neuro-image (gzip-compressed)	/tmp/samples/x/usr/lib/python3/dist-packages/nibabel/tests/data/example_nifti2.nii.gz
+FreeSurfer volume (gzip-compressed MGH)	/tmp/samples/x/usr/lib/python3/dist-packages/nibabel/tests/data/test.mgz
 TABLE
 echo "$pass passed, $fail failed, $skip skipped"
 [ "$fail" -eq 0 ]
