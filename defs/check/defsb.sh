@@ -146,5 +146,14 @@ check "PKCS#7 / CMS signed data" $M/t.p7b $M/t.p7s
 check "PKCS#7 / CMS enveloped" $M/t.p7m
 check "OpenSSL encrypted" $M/t.enc
 
+# version control, Apple, misc data
+check "Git pack file" $(first "/tmp/samples/clone.git/objects/pack/*.pack" 1)
+check "Git pack index (version 2)" $(first "/tmp/samples/clone.git/objects/pack/*.idx" 1)
+check "Git multi-pack index" /tmp/samples/clone.git/objects/pack/multi-pack-index
+check "Git commit-graph" /tmp/samples/clone.git/objects/info/commit-graph
+check "Git bundle (version 2)" $M/main.bundle
+check "Apple binary property list" $M/t.bplist
+check "BitTorrent metainfo" $M/t.torrent
+
 echo "$pass passed, $fail failed"
 [ "$fail" -eq 0 ]
