@@ -16,13 +16,11 @@ namespace {
 
 const QByteArray kLineEnd("\r\n");
 
-QString ioError(const QFile& file)
-{
+QString ioError(const QFile& file) {
     return QStringLiteral("I/O error: %1 (%2)").arg(file.errorString(), file.fileName());
 }
 
-std::optional<std::int64_t> parseDecimal(const QString& text)
-{
+std::optional<std::int64_t> parseDecimal(const QString& text) {
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok, 10);
     // toLongLong allows surrounding blanks; a stored limit has none.
@@ -33,26 +31,25 @@ std::optional<std::int64_t> parseDecimal(const QString& text)
 
 } // namespace
 
-QString logFilePath() { return programFolder() + QStringLiteral("log.txt"); }
+QString logFilePath() {
+    return programFolder() + QStringLiteral("log.txt");
+}
 
-std::int64_t GetLogSize(const QString& path)
-{
+std::int64_t GetLogSize(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
         return -1;
     return info.isFile() ? static_cast<std::int64_t>(info.size()) : 0;
 }
 
-void ClearLog()
-{
+void ClearLog() {
     QFile file(logFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw LogFileError(ioError(file).toStdString());
     file.close();
 }
 
-QByteArray logRecord(const QString& panelText)
-{
+QByteArray logRecord(const QString& panelText) {
     // The panel's lines as a memo counts them: a final line break ends the
     // last line and starts no new one.
     QStringList lines = panelText.split(QLatin1Char('\n'));
@@ -68,8 +65,7 @@ QByteArray logRecord(const QString& panelText)
     return record;
 }
 
-void saveLogRecord(const QString& panelText, const QString& maxSize, int overSizeMethod)
-{
+void saveLogRecord(const QString& panelText, const QString& maxSize, int overSizeMethod) {
     const QString path = logFilePath();
     const std::int64_t size = GetLogSize(path);
     const std::int64_t kib = size < 0 ? 0 : size / 1024;
@@ -78,9 +74,10 @@ void saveLogRecord(const QString& panelText, const QString& maxSize, int overSiz
         throw LogLimitError("MaxSize is not a decimal integer: " + maxSize.toStdString());
     if (kib >= *limit) {
         if (overSizeMethod == 0) {
-            if (showMessageBox(QStringLiteral("日志文件的大小已经超过设定值，是否清空后再追加本次记录？"),
-                               QStringLiteral("提示"),
-                               MB::SYSTEMMODAL | MB::ICONQUESTION | MB::YESNO) == IDYES)
+            if (showMessageBox(
+                    QStringLiteral("日志文件的大小已经超过设定值，是否清空后再追加本次记录？"),
+                    QStringLiteral("提示"),
+                    MB::SYSTEMMODAL | MB::ICONQUESTION | MB::YESNO) == IDYES)
                 ClearLog();
         } else if (overSizeMethod == 1) {
             ClearLog();
@@ -96,8 +93,7 @@ void saveLogRecord(const QString& panelText, const QString& maxSize, int overSiz
     file.close();
 }
 
-void SaveLog()
-{
+void SaveLog() {
     saveLogRecord(MainFrm->Memo1->toPlainText(), ConfigFrm->Edit2->text(),
                   ConfigFrm->RadioGroup1->itemIndex());
 }

@@ -18,17 +18,16 @@ const QByteArray kLineEnd("\r\n");
 
 // One line of the file as stored, and what it means.
 struct IniLine {
-    QByteArray text;  // without its line end
-    QByteArray end;   // "\r\n", "\n", or empty for a last line without one
+    QByteArray text; // without its line end
+    QByteArray end;  // "\r\n", "\n", or empty for a last line without one
     enum Kind { Other, Section, Key } kind = Other;
-    QString name;     // section or key name, trimmed
-    QString value;    // key value, trimmed
+    QString name;  // section or key name, trimmed
+    QString value; // key value, trimmed
 
     IniLine(QByteArray t, QByteArray e) : text(std::move(t)), end(std::move(e)) {}
 };
 
-IniLine parseLine(QByteArray text, QByteArray end)
-{
+IniLine parseLine(QByteArray text, QByteArray end) {
     IniLine line(std::move(text), std::move(end));
     const QString s = QString::fromUtf8(line.text).trimmed();
     if (s.startsWith(QLatin1Char('['))) {
@@ -50,8 +49,7 @@ IniLine parseLine(QByteArray text, QByteArray end)
     return line;
 }
 
-std::vector<IniLine> splitLines(const QByteArray& data)
-{
+std::vector<IniLine> splitLines(const QByteArray& data) {
     std::vector<IniLine> lines;
     qsizetype start = 0;
     if (data.startsWith("\xEF\xBB\xBF"))
@@ -70,8 +68,7 @@ std::vector<IniLine> splitLines(const QByteArray& data)
     return lines;
 }
 
-bool sameName(const QString& a, const QString& b)
-{
+bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
@@ -81,8 +78,7 @@ struct Position {
     size_t sectionEnd = 0;         // one past the last non-blank line of the section
 };
 
-Position find(const std::vector<IniLine>& lines, const QString& section, const QString& key)
-{
+Position find(const std::vector<IniLine>& lines, const QString& section, const QString& key) {
     Position pos;
     size_t i = 0;
     for (; i < lines.size(); ++i) {
@@ -103,16 +99,14 @@ Position find(const std::vector<IniLine>& lines, const QString& section, const Q
     return pos;
 }
 
-std::optional<std::vector<IniLine>> loadLines(const QString& path)
-{
+std::optional<std::vector<IniLine>> loadLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return splitLines(file.readAll());
 }
 
-QString stripQuotes(const QString& value)
-{
+QString stripQuotes(const QString& value) {
     if (value.size() >= 2) {
         const QChar q = value.front();
         if ((q == QLatin1Char('"') || q == QLatin1Char('\'')) && value.back() == q)
@@ -121,8 +115,7 @@ QString stripQuotes(const QString& value)
     return value;
 }
 
-QString fitBuffer(QString value)
-{
+QString fitBuffer(QString value) {
     constexpr qsizetype max = kValueBufferSize - 1;
     if (value.size() > max) {
         qsizetype cut = max;
@@ -133,15 +126,13 @@ QString fitBuffer(QString value)
     return value;
 }
 
-QString oneLine(const QString& value)
-{
+QString oneLine(const QString& value) {
     const qsizetype br = value.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
     return br < 0 ? value : value.left(br);
 }
 
 // Two-digit years read as the years 1950 to 2049.
-QDate applyCenturyWindow(QDate date, const QString& format)
-{
+QDate applyCenturyWindow(QDate date, const QString& format) {
     if (!date.isValid() || format.contains(QLatin1String("yyyy")) ||
         !format.contains(QLatin1String("yy")))
         return date;
@@ -152,13 +143,10 @@ QDate applyCenturyWindow(QDate date, const QString& format)
 } // namespace
 
 ProfileWriteError::ProfileWriteError(const QString& path)
-    : std::runtime_error(("Unable to write to " + path).toStdString()), path_(path)
-{
-}
+    : std::runtime_error(("Unable to write to " + path).toStdString()), path_(path) {}
 
 QString getProfileString(const QString& section, const QString& key, const QString& deflt,
-                         const QString& path)
-{
+                         const QString& path) {
     const auto lines = loadLines(path);
     if (!lines)
         return fitBuffer(deflt);
@@ -169,8 +157,7 @@ QString getProfileString(const QString& section, const QString& key, const QStri
 }
 
 void writeProfileString(const QString& section, const QString& key, const QString& value,
-                        const QString& path)
-{
+                        const QString& path) {
     const QFileInfo info(path);
     std::vector<IniLine> lines;
     if (info.exists()) {
@@ -197,7 +184,8 @@ void writeProfileString(const QString& section, const QString& key, const QStrin
                      IniLine{keyLine, kLineEnd});
     } else {
         terminateLast(lines.size());
-        lines.push_back(IniLine{(QLatin1Char('[') + section + QLatin1Char(']')).toUtf8(), kLineEnd});
+        lines.push_back(
+            IniLine{(QLatin1Char('[') + section + QLatin1Char(']')).toUtf8(), kLineEnd});
         lines.push_back(IniLine{keyLine, kLineEnd});
     }
 
@@ -211,8 +199,7 @@ void writeProfileString(const QString& section, const QString& key, const QStrin
         throw ProfileWriteError(path);
 }
 
-int parseProfileInt(const QString& text, int deflt)
-{
+int parseProfileInt(const QString& text, int deflt) {
     QStringView s(text);
     bool negative = false;
     if (!s.isEmpty() && (s.front() == QLatin1Char('-') || s.front() == QLatin1Char('+'))) {
@@ -231,11 +218,11 @@ int parseProfileInt(const QString& text, int deflt)
         return deflt;
     long long magnitude = 0;
     for (const QChar c : s) {
-        const int digit = c.isDigit() && c.unicode() < 128 ? c.unicode() - '0'
-                          : base == 16 && c.toLower() >= QLatin1Char('a') &&
-                                  c.toLower() <= QLatin1Char('f')
-                              ? c.toLower().unicode() - 'a' + 10
-                              : -1;
+        const int digit =
+            c.isDigit() && c.unicode() < 128 ? c.unicode() - '0'
+            : base == 16 && c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')
+                ? c.toLower().unicode() - 'a' + 10
+                : -1;
         if (digit < 0)
             return deflt;
         magnitude = magnitude * base + digit;
@@ -248,46 +235,38 @@ int parseProfileInt(const QString& text, int deflt)
     return static_cast<int>(result);
 }
 
-int readProfileInt(const QString& section, const QString& key, int deflt, const QString& path)
-{
+int readProfileInt(const QString& section, const QString& key, int deflt, const QString& path) {
     const QString text = getProfileString(section, key, QString(), path);
     return parseProfileInt(text, deflt);
 }
 
-void writeProfileInt(const QString& section, const QString& key, int value, const QString& path)
-{
+void writeProfileInt(const QString& section, const QString& key, int value, const QString& path) {
     writeProfileString(section, key, QString::number(value), path);
 }
 
-bool readProfileFlag(const QString& section, const QString& key, bool deflt, const QString& path)
-{
+bool readProfileFlag(const QString& section, const QString& key, bool deflt, const QString& path) {
     return readProfileInt(section, key, deflt ? 1 : 0, path) != 0;
 }
 
-void writeProfileFlag(const QString& section, const QString& key, bool value, const QString& path)
-{
+void writeProfileFlag(const QString& section, const QString& key, bool value, const QString& path) {
     writeProfileString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"), path);
 }
 
-QString profileDateText(int day, const QLocale& locale)
-{
+QString profileDateText(int day, const QLocale& locale) {
     return locale.toString(dateFromDayNumber(day), locale.dateFormat(QLocale::ShortFormat));
 }
 
-int parseProfileDate(const QString& text, const QLocale& locale, int deflt)
-{
+int parseProfileDate(const QString& text, const QLocale& locale, int deflt) {
     const QString format = locale.dateFormat(QLocale::ShortFormat);
     const QDate date = applyCenturyWindow(locale.toDate(text, format), format);
     return date.isValid() ? dayNumber(date) : deflt;
 }
 
-int readProfileDate(const QString& section, const QString& key, int deflt, const QString& path)
-{
+int readProfileDate(const QString& section, const QString& key, int deflt, const QString& path) {
     const QString text = getProfileString(section, key, QString(), path);
     return parseProfileDate(text, QLocale::system(), deflt);
 }
 
-void writeProfileDate(const QString& section, const QString& key, int day, const QString& path)
-{
+void writeProfileDate(const QString& section, const QString& key, int day, const QString& path) {
     writeProfileString(section, key, profileDateText(day, QLocale::system()), path);
 }

@@ -22,8 +22,7 @@ namespace {
 const QString kGeneral = QStringLiteral("General");
 const QString kLog = QStringLiteral("Log");
 
-QFont dialogFont()
-{
+QFont dialogFont() {
     QFont font;
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
@@ -31,8 +30,7 @@ QFont dialogFont()
     return font;
 }
 
-template <typename W> W* place(W* widget, int left, int top, int width = 0, int height = 0)
-{
+template <typename W> W* place(W* widget, int left, int top, int width = 0, int height = 0) {
     if (width > 0)
         widget->setGeometry(left, top, width, height);
     else {
@@ -44,8 +42,7 @@ template <typename W> W* place(W* widget, int left, int top, int width = 0, int 
 } // namespace
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
-    : QGroupBox(caption, parent)
-{
+    : QGroupBox(caption, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* group = new QButtonGroup(this);
     for (const QString& text : items) {
@@ -56,16 +53,14 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget
     }
 }
 
-int RadioGroup::itemIndex() const
-{
+int RadioGroup::itemIndex() const {
     for (int i = 0; i < items_.size(); ++i)
         if (items_[i]->isChecked())
             return i;
     return -1;
 }
 
-void RadioGroup::setItemIndex(int index)
-{
+void RadioGroup::setItemIndex(int index) {
     index = std::clamp(index, -1, static_cast<int>(items_.size()) - 1);
     if (index >= 0) {
         items_[index]->setChecked(true);
@@ -81,16 +76,16 @@ void RadioGroup::setItemIndex(int index)
         group->setExclusive(true);
 }
 
-QRadioButton* RadioGroup::item(int index) const { return items_.value(index); }
+QRadioButton* RadioGroup::item(int index) const {
+    return items_.value(index);
+}
 
-TConfigFrm::TConfigFrm(QWidget* parent) : QDialog(parent)
-{
+TConfigFrm::TConfigFrm(QWidget* parent) : QDialog(parent) {
     buildControls();
     loadLiveSettings();
 }
 
-void TConfigFrm::buildControls()
-{
+void TConfigFrm::buildControls() {
     setWindowTitle(QStringLiteral("设置"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -103,15 +98,20 @@ void TConfigFrm::buildControls()
     PageControl1->addTab(TabSheet1, QStringLiteral("常规"));
     PageControl1->addTab(TabSheet2, QStringLiteral("日志"));
 
-    CheckBox1 = place(new QCheckBox(QStringLiteral("打开文件后自动开始分析"), TabSheet1), 16, 16, 161, 17);
+    CheckBox1 =
+        place(new QCheckBox(QStringLiteral("打开文件后自动开始分析"), TabSheet1), 16, 16, 161, 17);
     Label1 = place(new QLabel(QStringLiteral("最多显示"), TabSheet1), 16, 48);
     Edit1 = place(new QLineEdit(QStringLiteral("5"), TabSheet1), 72, 43, 25, 20);
     Label2 = place(new QLabel(QStringLiteral("条结果"), TabSheet1), 104, 48);
-    CheckBox4 = place(new QCheckBox(QStringLiteral("分析时计算目标文件的MD5码"), TabSheet1), 16, 72, 209, 17);
+    CheckBox4 = place(new QCheckBox(QStringLiteral("分析时计算目标文件的MD5码"), TabSheet1), 16, 72,
+                      209, 17);
     CheckBox5 = place(new QCheckBox(QStringLiteral("显示“匹配数”项"), TabSheet1), 16, 96, 169, 17);
-    CheckBox3 = place(new QCheckBox(QStringLiteral("启动时进行版本检测（每天最多一次）"), TabSheet1), 16, 155, 241, 17);
+    CheckBox3 =
+        place(new QCheckBox(QStringLiteral("启动时进行版本检测（每天最多一次）"), TabSheet1), 16,
+              155, 241, 17);
 
-    CheckBox2 = place(new QCheckBox(QStringLiteral("自动保存日志文件"), TabSheet2), 16, 16, 201, 17);
+    CheckBox2 =
+        place(new QCheckBox(QStringLiteral("自动保存日志文件"), TabSheet2), 16, 16, 201, 17);
     Label4 = place(new QLabel(QStringLiteral("日志文件大小上限："), TabSheet2), 16, 48);
     Edit2 = place(new QLineEdit(QStringLiteral("32"), TabSheet2), 128, 44, 33, 20);
     Label5 = place(new QLabel(QStringLiteral("K"), TabSheet2), 168, 48);
@@ -139,9 +139,19 @@ void TConfigFrm::buildControls()
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
     }
 
-    QWidget* order[] = {Button2,   Button3,   PageControl1, CheckBox1,          Edit1,
-                        CheckBox3, CheckBox4, CheckBox5,    CheckBox2,          Edit2,
-                        RadioGroup1->item(0), RadioGroup1->item(1), RadioGroup1->item(2)};
+    QWidget* order[] = {Button2,
+                        Button3,
+                        PageControl1,
+                        CheckBox1,
+                        Edit1,
+                        CheckBox3,
+                        CheckBox4,
+                        CheckBox5,
+                        CheckBox2,
+                        Edit2,
+                        RadioGroup1->item(0),
+                        RadioGroup1->item(1),
+                        RadioGroup1->item(2)};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -149,12 +159,13 @@ void TConfigFrm::buildControls()
 
     // A refused write ends OK at that key in the general error box; the
     // dialog stays open.
-    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { runGuarded([this] { Button3Click(); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { Button3Click(); }); });
 }
 
-void TConfigFrm::loadLiveSettings()
-{
+void TConfigFrm::loadLiveSettings() {
     configPath_ = programFolder() + QStringLiteral("config.ini");
     const QString& ini = configPath_;
     CheckBox1->setChecked(readProfileFlag(kGeneral, QStringLiteral("AutoAnalyze"), true, ini));
@@ -164,11 +175,11 @@ void TConfigFrm::loadLiveSettings()
     CheckBox2->setChecked(readProfileFlag(kLog, QStringLiteral("AutoSave"), true, ini));
     Edit2->setText(getProfileString(kLog, QStringLiteral("MaxSize"), QStringLiteral("32"), ini));
     RadioGroup1->setItemIndex(readProfileInt(kLog, QStringLiteral("OverSizeMethod"), 0, ini));
-    CheckBox3->setChecked(readProfileFlag(QStringLiteral("ver"), QStringLiteral("VerCHK"), true, ini));
+    CheckBox3->setChecked(
+        readProfileFlag(QStringLiteral("ver"), QStringLiteral("VerCHK"), true, ini));
 }
 
-void TConfigFrm::saveLiveSettings()
-{
+void TConfigFrm::saveLiveSettings() {
     const QString& ini = configPath_;
     writeProfileFlag(kGeneral, QStringLiteral("AutoAnalyze"), CheckBox1->isChecked(), ini);
     writeProfileString(kGeneral, QStringLiteral("OutMax"), Edit1->text(), ini);
@@ -180,32 +191,34 @@ void TConfigFrm::saveLiveSettings()
     writeProfileFlag(QStringLiteral("Ver"), QStringLiteral("VerCHK"), CheckBox3->isChecked(), ini);
 }
 
-void TConfigFrm::Button2Click()
-{
+void TConfigFrm::Button2Click() {
     saveLiveSettings();
     if (MainFrm)
         MainFrm->ApplyViewOptions();
     accept();
 }
 
-void TConfigFrm::Button3Click() { reject(); }
+void TConfigFrm::Button3Click() {
+    reject();
+}
 
-void TConfigFrm::keyPressEvent(QKeyEvent* event)
-{
+void TConfigFrm::keyPressEvent(QKeyEvent* event) {
     // Neither button is the default or the cancel button.
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape: event->accept(); return;
-    default: QDialog::keyPressEvent(event);
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
     }
 }
 
-void TConfigFrm::showEvent(QShowEvent* event)
-{
+void TConfigFrm::showEvent(QShowEvent* event) {
     QWidget* owner = MainFrm ? static_cast<QWidget*>(MainFrm) : parentWidget();
     if (owner && owner->isVisible())
-        move(owner->frameGeometry().center() - QPoint(frameGeometry().width() / 2,
-                                                      frameGeometry().height() / 2));
+        move(owner->frameGeometry().center() -
+             QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     QDialog::showEvent(event);
 }

@@ -34,20 +34,20 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet2 = nullptr;
-    QCheckBox* CheckBox1 = nullptr; // AutoAnalyze
-    QLineEdit* Edit1 = nullptr;     // OutMax
-    QCheckBox* CheckBox4 = nullptr; // AnalyzeMD5
-    QCheckBox* CheckBox5 = nullptr; // ShowPts
-    QCheckBox* CheckBox3 = nullptr; // VerCHK
-    QCheckBox* CheckBox2 = nullptr; // AutoSave
-    QLineEdit* Edit2 = nullptr;     // MaxSize
+    QCheckBox* CheckBox1 = nullptr;    // AutoAnalyze
+    QLineEdit* Edit1 = nullptr;        // OutMax
+    QCheckBox* CheckBox4 = nullptr;    // AnalyzeMD5
+    QCheckBox* CheckBox5 = nullptr;    // ShowPts
+    QCheckBox* CheckBox3 = nullptr;    // VerCHK
+    QCheckBox* CheckBox2 = nullptr;    // AutoSave
+    QLineEdit* Edit2 = nullptr;        // MaxSize
     RadioGroup* RadioGroup1 = nullptr; // OverSizeMethod
-    QPushButton* Button2 = nullptr; // OK
-    QPushButton* Button3 = nullptr; // Cancel
-    QLabel* Label1 = nullptr;       // "最多显示"
-    QLabel* Label2 = nullptr;       // "条结果"
-    QLabel* Label4 = nullptr;       // "日志文件大小上限："
-    QLabel* Label5 = nullptr;       // "K"
+    QPushButton* Button2 = nullptr;    // OK
+    QPushButton* Button3 = nullptr;    // Cancel
+    QLabel* Label1 = nullptr;          // "最多显示"
+    QLabel* Label2 = nullptr;          // "条结果"
+    QLabel* Label4 = nullptr;          // "日志文件大小上限："
+    QLabel* Label5 = nullptr;          // "K"
 
     QString configPath() const { return configPath_; }
 

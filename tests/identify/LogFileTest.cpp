@@ -1,6 +1,6 @@
 // log.txt: the record, the size policy, and the File menu's two log commands.
-#include "app/Main.h"
 #include "identify/LogFile.h"
+#include "app/Main.h"
 #include "platform/Opener.h"
 #include "platform/ProgramFolder.h"
 #include "settings/Config.h"
@@ -14,7 +14,8 @@
 
 namespace {
 
-const QString kQuestion = QStringLiteral("日志文件的大小已经超过设定值，是否清空后再追加本次记录？");
+const QString kQuestion =
+    QStringLiteral("日志文件的大小已经超过设定值，是否清空后再追加本次记录？");
 const QByteArray kStars(54, '*');
 
 class LogFileTest : public ::testing::Test {
@@ -24,13 +25,11 @@ protected:
     MessageBoxRecorder recorder{IDNO};
     QStringList opened;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         setProgramFolder(dir.path());
         setOpener([this](const QString& target) { opened << target; });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete ConfigFrm;
         ConfigFrm = nullptr;
         delete MainFrm;
@@ -38,45 +37,41 @@ protected:
         setOpener({});
         setProgramFolder({});
     }
-    void start()
-    {
+    void start() {
         MainFrm = new TMainFrm;
         ConfigFrm = new TConfigFrm;
     }
-    void put(const QByteArray& bytes)
-    {
+    void put(const QByteArray& bytes) {
         QFile f(log);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QByteArray bytes() const
-    {
+    QByteArray bytes() const {
         QFile f(log);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 };
 
-TEST(LogRecord, BytesOfOneRecord)
-{
+TEST(LogRecord, BytesOfOneRecord) {
     const QString panel = QStringLiteral("文件分析日志。。。\n\n正在分析...\n\n分析完成！");
-    EXPECT_EQ(logRecord(panel), QByteArray("文件分析日志。。。\r\n\r\n正在分析...\r\n\r\n分析完成！\r\n"
-                                           "\r\n" + kStars + "\r\n\r\n"));
+    EXPECT_EQ(logRecord(panel),
+              QByteArray("文件分析日志。。。\r\n\r\n正在分析...\r\n\r\n分析完成！\r\n"
+                         "\r\n" +
+                         kStars + "\r\n\r\n"));
     // A final line break ends the last line; it adds no empty line.
     EXPECT_EQ(logRecord("a\nb\n"), logRecord("a\nb"));
     EXPECT_EQ(logRecord("a\r\nb"), logRecord("a\nb"));
     EXPECT_EQ(logRecord(""), "\r\n" + kStars + "\r\n\r\n");
 }
 
-TEST_F(LogFileTest, FirstSaveCreatesTheFileWithOneRecordAndTheNextFollowsIt)
-{
+TEST_F(LogFileTest, FirstSaveCreatesTheFileWithOneRecordAndTheNextFollowsIt) {
     saveLogRecord("one\n分析完成！", "32", 0);
     saveLogRecord("two\n分析完成！", "32", 0);
     EXPECT_EQ(bytes(), logRecord("one\n分析完成！") + logRecord("two\n分析完成！"));
     EXPECT_TRUE(recorder.boxes().isEmpty());
 }
 
-TEST_F(LogFileTest, SizePolicy)
-{
+TEST_F(LogFileTest, SizePolicy) {
     struct Case {
         const char* name;
         qint64 existing; // -1: no log.txt
@@ -120,9 +115,9 @@ TEST_F(LogFileTest, SizePolicy)
     }
 }
 
-TEST_F(LogFileTest, UnparsableLimitStopsBeforeTheFileIsTouched)
-{
-    for (const char* maxSize : {"", "abc", " 32", "32 ", "0x20", "$20", "3.5", "99999999999999999999"}) {
+TEST_F(LogFileTest, UnparsableLimitStopsBeforeTheFileIsTouched) {
+    for (const char* maxSize :
+         {"", "abc", " 32", "32 ", "0x20", "$20", "3.5", "99999999999999999999"}) {
         SCOPED_TRACE(maxSize);
         EXPECT_THROW(saveLogRecord("x", maxSize, 1), LogLimitError);
         EXPECT_FALSE(QFile::exists(log));
@@ -134,8 +129,7 @@ TEST_F(LogFileTest, UnparsableLimitStopsBeforeTheFileIsTouched)
     EXPECT_TRUE(recorder.boxes().isEmpty());
 }
 
-TEST_F(LogFileTest, SizeIsMeasuredPast2GiB)
-{
+TEST_F(LogFileTest, SizeIsMeasuredPast2GiB) {
     EXPECT_EQ(GetLogSize(log), -1);
     put("");
     EXPECT_EQ(GetLogSize(log), 0);
@@ -158,8 +152,7 @@ TEST_F(LogFileTest, SizeIsMeasuredPast2GiB)
     EXPECT_EQ(bytes(), logRecord("x"));
 }
 
-TEST_F(LogFileTest, WriteFailuresReachTheCaller)
-{
+TEST_F(LogFileTest, WriteFailuresReachTheCaller) {
     put("");
     setProgramFolder(log); // a folder below a regular file: nothing can be created there
     EXPECT_THROW(saveLogRecord("x", "32", 0), LogFileError);
@@ -167,8 +160,7 @@ TEST_F(LogFileTest, WriteFailuresReachTheCaller)
     EXPECT_EQ(GetLogSize(log + "/log.txt"), -1);
 }
 
-TEST_F(LogFileTest, SaveLogTakesThePanelAndTheLiveSettings)
-{
+TEST_F(LogFileTest, SaveLogTakesThePanelAndTheLiveSettings) {
     start();
     put(QByteArray(2048, 'L'));
     MainFrm->Memo1->setPlainText(QStringLiteral("第一行\n\n分析完成！"));
@@ -180,8 +172,7 @@ TEST_F(LogFileTest, SaveLogTakesThePanelAndTheLiveSettings)
     EXPECT_THROW(SaveLog(), LogLimitError);
 }
 
-TEST_F(LogFileTest, ClearLogCommand)
-{
+TEST_F(LogFileTest, ClearLogCommand) {
     start();
     MainFrm->C1Click(); // no log.txt yet
     EXPECT_TRUE(QFile::exists(log));
@@ -201,8 +192,7 @@ TEST_F(LogFileTest, ClearLogCommand)
     EXPECT_TRUE(recorder.boxes().isEmpty());
 }
 
-TEST_F(LogFileTest, OpenLogCommand)
-{
+TEST_F(LogFileTest, OpenLogCommand) {
     start();
     MainFrm->S1Click(); // no log.txt yet: created empty, then opened
     EXPECT_EQ(bytes(), QByteArray());

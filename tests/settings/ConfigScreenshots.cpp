@@ -10,8 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QTemporaryDir folder; // no config.ini: the defaults

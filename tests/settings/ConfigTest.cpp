@@ -1,8 +1,8 @@
 // The settings dialog and the live settings, with real config.ini files.
+#include "settings/Config.h"
 #include "app/Main.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "settings/Config.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QApplication>
@@ -33,8 +33,7 @@ protected:
     const QList<RecordedBox>& boxes = recorder.boxes();
 
     void SetUp() override { setProgramFolder(dir.path()); }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete ConfigFrm;
         ConfigFrm = nullptr;
         delete MainFrm;
@@ -42,19 +41,16 @@ protected:
         setProgramFolder({});
     }
     // The start order: the main window, then the settings dialog.
-    void start()
-    {
+    void start() {
         MainFrm = new TMainFrm;
         ConfigFrm = new TConfigFrm;
     }
-    void put(const QByteArray& bytes)
-    {
+    void put(const QByteArray& bytes) {
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QByteArray bytes() const
-    {
+    QByteArray bytes() const {
         QFile f(ini);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
@@ -67,44 +63,49 @@ protected:
         bool verChk;
         bool operator==(const Live&) const = default;
     };
-    static Live live()
-    {
+    static Live live() {
         const TConfigFrm* c = ConfigFrm;
-        return {c->CheckBox1->isChecked(), c->Edit1->text(),       c->CheckBox4->isChecked(),
-                c->CheckBox5->isChecked(), c->CheckBox2->isChecked(), c->Edit2->text(),
+        return {c->CheckBox1->isChecked(),   c->Edit1->text(),          c->CheckBox4->isChecked(),
+                c->CheckBox5->isChecked(),   c->CheckBox2->isChecked(), c->Edit2->text(),
                 c->RadioGroup1->itemIndex(), c->CheckBox3->isChecked()};
     }
-    void showDialog()
-    {
+    void showDialog() {
         ConfigFrm->open();
         QApplication::setActiveWindow(ConfigFrm);
         ASSERT_TRUE(QTest::qWaitForWindowActive(ConfigFrm));
     }
 };
 
-TEST_F(ConfigTest, NoConfigFileGivesTheDefaultsAndCreatesNothing)
-{
+TEST_F(ConfigTest, NoConfigFileGivesTheDefaultsAndCreatesNothing) {
     start();
     EXPECT_TRUE(live() == (Live{true, "5", true, false, true, "32", 0, true}));
     EXPECT_EQ(ConfigFrm->configPath(), ini);
     EXPECT_FALSE(QFile::exists(ini));
 }
 
-TEST_F(ConfigTest, StoredTextsReadIntoTheControls)
-{
+TEST_F(ConfigTest, StoredTextsReadIntoTheControls) {
     struct Case {
         const char* name;
         QByteArray file;
         Live expected;
     } cases[] = {
-        {"flags", "[General]\r\nAutoAnalyze=2\r\nShowPts=0x1\r\nAnalyzeMD5=0\r\n[Log]\r\nAutoSave=0\r\n",
+        {"flags",
+         "[General]\r\nAutoAnalyze=2\r\nShowPts=0x1\r\nAnalyzeMD5=0\r\n[Log]\r\nAutoSave=0\r\n",
          {true, "5", false, true, false, "32", 0, true}},
-        {"unreadable flags keep defaults", "[General]\r\nAutoAnalyze=yes\r\nShowPts=yes\r\n",
+        {"unreadable flags keep defaults",
+         "[General]\r\nAutoAnalyze=yes\r\nShowPts=yes\r\n",
          {true, "5", true, false, true, "32", 0, true}},
-        {"method above the range", "[Log]\r\nOverSizeMethod=7\r\n", {true, "5", true, false, true, "32", 2, true}},
-        {"method below the range", "[Log]\r\nOverSizeMethod=-5\r\n", {true, "5", true, false, true, "32", -1, true}},
-        {"method not a number", "[Log]\r\nOverSizeMethod=two\r\n", {true, "5", true, false, true, "32", 0, true}},
-        {"texts as stored", "[General]\r\nOutMax=abc\r\n[Log]\r\nMaxSize=\r\n",
+        {"method above the range",
+         "[Log]\r\nOverSizeMethod=7\r\n",
+         {true, "5", true, false, true, "32", 2, true}},
+        {"method below the range",
+         "[Log]\r\nOverSizeMethod=-5\r\n",
+         {true, "5", true, false, true, "32", -1, true}},
+        {"method not a number",
+         "[Log]\r\nOverSizeMethod=two\r\n",
+         {true, "5", true, false, true, "32", 0, true}},
+        {"texts as stored",
+         "[General]\r\nOutMax=abc\r\n[Log]\r\nMaxSize=\r\n",
          {true, "abc", true, false, true, "", 0, true}},
         {"empty OutMax", "[general]\r\noutmax=\r\n", {true, "", true, false, true, "32", 0, true}},
         {"section VER", "[VER]\r\nVerCHK=0\r\n", {true, "5", true, false, true, "32", 0, false}},
@@ -124,25 +125,24 @@ TEST_F(ConfigTest, StoredTextsReadIntoTheControls)
     }
 }
 
-TEST_F(ConfigTest, OkRewritesAllEightKeysAndLeavesTheWindowKeys)
-{
+TEST_F(ConfigTest, OkRewritesAllEightKeysAndLeavesTheWindowKeys) {
     put("[General]\r\nOnTop=1\r\nOutMax=5\r\n[ver]\r\nCHKDate=x\r\n; note\r\n");
     start();
     MainFrm->ProgressBar1->setVisible(true);
     showDialog();
     ConfigFrm->CheckBox4->setChecked(false);
     QTest::mouseClick(ConfigFrm->Button2, Qt::LeftButton);
-    EXPECT_EQ(bytes(), QByteArray("[General]\r\nOnTop=1\r\nOutMax=5\r\nAutoAnalyze=1\r\nAnalyzeMD5=0\r\n"
-                                  "ShowPts=0\r\n"
-                                  "[ver]\r\nCHKDate=x\r\n; note\r\nVerCHK=1\r\n"
-                                  "[Log]\r\nAutoSave=1\r\nMaxSize=32\r\nOverSizeMethod=0\r\n"));
+    EXPECT_EQ(bytes(),
+              QByteArray("[General]\r\nOnTop=1\r\nOutMax=5\r\nAutoAnalyze=1\r\nAnalyzeMD5=0\r\n"
+                         "ShowPts=0\r\n"
+                         "[ver]\r\nCHKDate=x\r\n; note\r\nVerCHK=1\r\n"
+                         "[Log]\r\nAutoSave=1\r\nMaxSize=32\r\nOverSizeMethod=0\r\n"));
     EXPECT_FALSE(ConfigFrm->isVisible());
     EXPECT_FALSE(MainFrm->ProgressBar1->isVisibleTo(MainFrm)); // the view follows at once
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ConfigTest, OkWritesMinusOneWhileNoChoiceIsMadeAndTheChoiceOnceMade)
-{
+TEST_F(ConfigTest, OkWritesMinusOneWhileNoChoiceIsMadeAndTheChoiceOnceMade) {
     put("[Log]\r\nOverSizeMethod=-5\r\n");
     start();
     ConfigFrm->Button2Click();
@@ -154,8 +154,7 @@ TEST_F(ConfigTest, OkWritesMinusOneWhileNoChoiceIsMadeAndTheChoiceOnceMade)
     EXPECT_TRUE(bytes().contains("OverSizeMethod=1\r\n"));
 }
 
-TEST_F(ConfigTest, CancelAndCloseBoxKeepChangesLiveButUnsaved)
-{
+TEST_F(ConfigTest, CancelAndCloseBoxKeepChangesLiveButUnsaved) {
     put("[General]\r\nShowPts=0\r\n");
     const QByteArray before = bytes();
     start();
@@ -181,8 +180,7 @@ TEST_F(ConfigTest, CancelAndCloseBoxKeepChangesLiveButUnsaved)
     }
 }
 
-TEST_F(ConfigTest, RefusedWriteShowsTheErrorAndKeepsTheDialogOpen)
-{
+TEST_F(ConfigTest, RefusedWriteShowsTheErrorAndKeepsTheDialogOpen) {
     // A program folder below a regular file: nothing there can be written,
     // even by root.
     put("");
@@ -203,8 +201,7 @@ TEST_F(ConfigTest, RefusedWriteShowsTheErrorAndKeepsTheDialogOpen)
     EXPECT_FALSE(ConfigFrm->CheckBox4->isChecked());
 }
 
-TEST_F(ConfigTest, ShowsCentredOverTheMainWindowOnTheLastPage)
-{
+TEST_F(ConfigTest, ShowsCentredOverTheMainWindowOnTheLastPage) {
     start();
     EXPECT_EQ(ConfigFrm->size(), QSize(354, 286));
     EXPECT_EQ(ConfigFrm->minimumSize(), ConfigFrm->maximumSize());
@@ -222,14 +219,12 @@ TEST_F(ConfigTest, ShowsCentredOverTheMainWindowOnTheLastPage)
     }
 }
 
-TEST_F(ConfigTest, EnterAndEscPressNeitherButton)
-{
+TEST_F(ConfigTest, EnterAndEscPressNeitherButton) {
     start();
     showDialog();
-    for (QWidget* target : {static_cast<QWidget*>(ConfigFrm->Button2),
-                            static_cast<QWidget*>(ConfigFrm->Button3),
-                            static_cast<QWidget*>(ConfigFrm->Edit1),
-                            static_cast<QWidget*>(ConfigFrm->CheckBox1)}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(ConfigFrm->Button2), static_cast<QWidget*>(ConfigFrm->Button3),
+          static_cast<QWidget*>(ConfigFrm->Edit1), static_cast<QWidget*>(ConfigFrm->CheckBox1)}) {
         target->setFocus();
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
             QTest::keyClick(target, key);
@@ -242,8 +237,7 @@ TEST_F(ConfigTest, EnterAndEscPressNeitherButton)
     EXPECT_FALSE(ConfigFrm->isVisible());
 }
 
-TEST_F(ConfigTest, TypingLetsOnlyDigitsBackspaceTabAndEnterThrough)
-{
+TEST_F(ConfigTest, TypingLetsOnlyDigitsBackspaceTabAndEnterThrough) {
     start();
     showDialog();
     for (QLineEdit* edit : {ConfigFrm->Edit1, ConfigFrm->Edit2}) {
@@ -273,8 +267,7 @@ TEST_F(ConfigTest, TypingLetsOnlyDigitsBackspaceTabAndEnterThrough)
     }
 }
 
-TEST_F(ConfigTest, ControlKeysDoNothingWhilePasteByMenuOrShiftInsertWorks)
-{
+TEST_F(ConfigTest, ControlKeysDoNothingWhilePasteByMenuOrShiftInsertWorks) {
     start();
     showDialog();
     QLineEdit* edit = ConfigFrm->Edit1;
@@ -318,8 +311,7 @@ TEST_F(ConfigTest, ControlKeysDoNothingWhilePasteByMenuOrShiftInsertWorks)
     EXPECT_TRUE(bytes().contains("OutMax=abcabc\r\n"));
 }
 
-TEST_F(ConfigTest, TabWalksTheControlsInTheirOrder)
-{
+TEST_F(ConfigTest, TabWalksTheControlsInTheirOrder) {
     start();
     showDialog();
     auto walk = [](QWidget* from, int steps) {
@@ -333,19 +325,23 @@ TEST_F(ConfigTest, TabWalksTheControlsInTheirOrder)
         return seen;
     };
     for (auto [name, w] : {std::pair<const char*, QWidget*>{"Button2", ConfigFrm->Button2},
-                           {"Button3", ConfigFrm->Button3}, {"CheckBox1", ConfigFrm->CheckBox1},
-                           {"Edit1", ConfigFrm->Edit1}, {"CheckBox3", ConfigFrm->CheckBox3},
-                           {"CheckBox4", ConfigFrm->CheckBox4}, {"CheckBox5", ConfigFrm->CheckBox5},
-                           {"CheckBox2", ConfigFrm->CheckBox2}, {"Edit2", ConfigFrm->Edit2},
+                           {"Button3", ConfigFrm->Button3},
+                           {"CheckBox1", ConfigFrm->CheckBox1},
+                           {"Edit1", ConfigFrm->Edit1},
+                           {"CheckBox3", ConfigFrm->CheckBox3},
+                           {"CheckBox4", ConfigFrm->CheckBox4},
+                           {"CheckBox5", ConfigFrm->CheckBox5},
+                           {"CheckBox2", ConfigFrm->CheckBox2},
+                           {"Edit2", ConfigFrm->Edit2},
                            {"RadioGroup1", ConfigFrm->RadioGroup1->item(0)}})
         w->setObjectName(name);
     ConfigFrm->PageControl1->tabBar()->setObjectName("PageControl1");
     EXPECT_EQ(walk(ConfigFrm->Button2, 8),
-              QStringList({"Button3", "PageControl1", "CheckBox1", "Edit1", "CheckBox3", "CheckBox4",
-                           "CheckBox5", "Button2"}));
+              QStringList({"Button3", "PageControl1", "CheckBox1", "Edit1", "CheckBox3",
+                           "CheckBox4", "CheckBox5", "Button2"}));
     ConfigFrm->PageControl1->setCurrentIndex(1);
-    EXPECT_EQ(walk(ConfigFrm->Button2, 6),
-              QStringList({"Button3", "PageControl1", "CheckBox2", "Edit2", "RadioGroup1", "Button2"}));
+    EXPECT_EQ(walk(ConfigFrm->Button2, 6), QStringList({"Button3", "PageControl1", "CheckBox2",
+                                                        "Edit2", "RadioGroup1", "Button2"}));
 }
 
 } // namespace

@@ -14,21 +14,18 @@ protected:
     QTemporaryDir dir;
     QString path = dir.filePath("config.ini");
 
-    void put(const QByteArray& bytes)
-    {
+    void put(const QByteArray& bytes) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QByteArray bytes() const
-    {
+    QByteArray bytes() const {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 };
 
-TEST_F(ProfileTest, ReadsByTheRulesOfTheProfileFunctions)
-{
+TEST_F(ProfileTest, ReadsByTheRulesOfTheProfileFunctions) {
     put("top=before any section\r\n"
         "[General]\r\n"
         "  AutoAnalyze = 1  \r\n"
@@ -52,17 +49,17 @@ TEST_F(ProfileTest, ReadsByTheRulesOfTheProfileFunctions)
         QString expected;
     } cases[] = {
         {"general", "autoanalyze", "1"},
-        {"GENERAL", "OutMax", ""},               // present but empty: not the default
-        {"General", "quoted", "  two words  "},  // one pair of quotes dropped, blanks inside kept
+        {"GENERAL", "OutMax", ""},              // present but empty: not the default
+        {"General", "quoted", "  two words  "}, // one pair of quotes dropped, blanks inside kept
         {"General", "single", "x"},
         {"General", "halfquote", "\"abc"},
-        {"General", "OnTop", "dflt"},           // a comment line is no key
+        {"General", "OnTop", "dflt"}, // a comment line is no key
         {"General", "; OnTop", "dflt"},
         {"General", "eq", "a=b"},
         {"General", "dup", "first"},
-        {"General", "Later", "dflt"},           // only the first matching section counts
+        {"General", "Later", "dflt"}, // only the first matching section counts
         {"General", "top", "dflt"},
-        {"Ver", "VerCHK", "0"},                 // LF-only lines read the same
+        {"Ver", "VerCHK", "0"}, // LF-only lines read the same
         {"Log", "AutoSave", "dflt"},
         {"Empty", "utf", QString::fromUtf8("日志")},
     };
@@ -71,8 +68,7 @@ TEST_F(ProfileTest, ReadsByTheRulesOfTheProfileFunctions)
             << c.section << "/" << c.key;
 }
 
-TEST_F(ProfileTest, MissingFileGivesDefaultsAndIsNotCreated)
-{
+TEST_F(ProfileTest, MissingFileGivesDefaultsAndIsNotCreated) {
     EXPECT_EQ(getProfileString("General", "OutMax", "5", path), "5");
     EXPECT_EQ(readProfileInt("Log", "OverSizeMethod", 0, path), 0);
     EXPECT_TRUE(readProfileFlag("General", "AutoAnalyze", true, path));
@@ -83,22 +79,19 @@ TEST_F(ProfileTest, MissingFileGivesDefaultsAndIsNotCreated)
     EXPECT_EQ(getProfileString("General", "OutMax", "5", path), "5");
 }
 
-TEST_F(ProfileTest, LongValuesComeBackCutTo2047Characters)
-{
+TEST_F(ProfileTest, LongValuesComeBackCutTo2047Characters) {
     put("[General]\r\nOutMax=" + QByteArray(5000, '7') + "\r\n");
     EXPECT_EQ(getProfileString("General", "OutMax", "5", path), QString(2047, '7'));
 }
 
-TEST_F(ProfileTest, FirstWriteCreatesFileSectionAndKey)
-{
+TEST_F(ProfileTest, FirstWriteCreatesFileSectionAndKey) {
     writeProfileString("Ver", "CHKDate", "x", path);
     EXPECT_EQ(bytes(), QByteArray("[Ver]\r\nCHKDate=x\r\n"));
     writeProfileString("General", "OnTop", "1", path);
     EXPECT_EQ(bytes(), QByteArray("[Ver]\r\nCHKDate=x\r\n[General]\r\nOnTop=1\r\n"));
 }
 
-TEST_F(ProfileTest, WriteChangesOneLineAndKeepsTheRest)
-{
+TEST_F(ProfileTest, WriteChangesOneLineAndKeepsTheRest) {
     put("; kept comment\n"
         "[general]\r\n"
         "  OutMax = 5 \r\n"
@@ -130,15 +123,13 @@ TEST_F(ProfileTest, WriteChangesOneLineAndKeepsTheRest)
     EXPECT_EQ(getProfileString("GENERAL", "OUTMAX", "5", path), "abc");
 }
 
-TEST_F(ProfileTest, ValueWithLineBreakCannotAddLines)
-{
+TEST_F(ProfileTest, ValueWithLineBreakCannotAddLines) {
     writeProfileString("General", "OutMax", "5\r\n[Log]\r\nMaxSize=0", path);
     EXPECT_EQ(bytes(), QByteArray("[General]\r\nOutMax=5\r\n"));
     EXPECT_EQ(getProfileString("Log", "MaxSize", "32", path), "32");
 }
 
-TEST_F(ProfileTest, RefusedWriteThrowsWithTheFullPath)
-{
+TEST_F(ProfileTest, RefusedWriteThrowsWithTheFullPath) {
     // Tests may run as root, where permissions do not stop a write; a path
     // below a regular file cannot be written by anyone.
     put("[General]\r\n");
@@ -153,26 +144,42 @@ TEST_F(ProfileTest, RefusedWriteThrowsWithTheFullPath)
     EXPECT_EQ(bytes(), QByteArray("[General]\r\n"));
 }
 
-TEST(ProfileInt, StoredFormsOfIntegers)
-{
+TEST(ProfileInt, StoredFormsOfIntegers) {
     struct Case {
         const char* text;
         int expected;
     } cases[] = {
-        {"0", 0},          {"2", 2},         {"-5", -5},        {"+7", 7},
-        {"0x1", 1},        {"0X1f", 31},     {"$FF", 255},      {"-$10", -16},
-        {"-0x10", -16},    {"2147483647", 2147483647},          {"-2147483648", -2147483647 - 1},
-        {"2147483648", 99}, {"0x80000000", 99}, {"99999999999999999999", 99},
-        {"yes", 99},       {"", 99},         {"0x", 99},        {"$", 99},
-        {"-", 99},         {"1.5", 99},      {"12a", 99},       {"1 2", 99},
-        {"0b1", 99},       {"ff", 99},       {"\xd9\xa3", 99}, // an Arabic-Indic digit
+        {"0", 0},
+        {"2", 2},
+        {"-5", -5},
+        {"+7", 7},
+        {"0x1", 1},
+        {"0X1f", 31},
+        {"$FF", 255},
+        {"-$10", -16},
+        {"-0x10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", 99},
+        {"0x80000000", 99},
+        {"99999999999999999999", 99},
+        {"yes", 99},
+        {"", 99},
+        {"0x", 99},
+        {"$", 99},
+        {"-", 99},
+        {"1.5", 99},
+        {"12a", 99},
+        {"1 2", 99},
+        {"0b1", 99},
+        {"ff", 99},
+        {"\xd9\xa3", 99}, // an Arabic-Indic digit
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseProfileInt(QString::fromUtf8(c.text), 99), c.expected) << c.text;
 }
 
-TEST_F(ProfileTest, FlagsAndIntegersThroughTheFile)
-{
+TEST_F(ProfileTest, FlagsAndIntegersThroughTheFile) {
     put("[General]\r\nAutoAnalyze=2\r\nA2=yes\r\nShowPts=0x1\r\nZero=0\r\n");
     EXPECT_TRUE(readProfileFlag("General", "AutoAnalyze", false, path));
     EXPECT_TRUE(readProfileFlag("General", "A2", true, path));
@@ -182,12 +189,12 @@ TEST_F(ProfileTest, FlagsAndIntegersThroughTheFile)
     writeProfileFlag("General", "Zero", true, path);
     writeProfileFlag("General", "AutoAnalyze", false, path);
     writeProfileInt("Log", "OverSizeMethod", -1, path);
-    EXPECT_EQ(bytes(), QByteArray("[General]\r\nAutoAnalyze=0\r\nA2=yes\r\nShowPts=0x1\r\nZero=1\r\n"
-                                  "[Log]\r\nOverSizeMethod=-1\r\n"));
+    EXPECT_EQ(bytes(),
+              QByteArray("[General]\r\nAutoAnalyze=0\r\nA2=yes\r\nShowPts=0x1\r\nZero=1\r\n"
+                         "[Log]\r\nOverSizeMethod=-1\r\n"));
 }
 
-TEST_F(ProfileTest, DatesInTheShortDateFormat)
-{
+TEST_F(ProfileTest, DatesInTheShortDateFormat) {
     const int day = dayNumber(QDate(2026, 12, 16));
     writeProfileDate("Ver", "CHKDate", day, path);
     EXPECT_EQ(getProfileString("Ver", "CHKDate", "", path),
@@ -198,8 +205,7 @@ TEST_F(ProfileTest, DatesInTheShortDateFormat)
     EXPECT_EQ(readProfileDate("Ver", "CHKDate", 0, path), 0);
 }
 
-TEST(ProfileDate, LocalesWithTwoDigitYearsKeepTheCentury)
-{
+TEST(ProfileDate, LocalesWithTwoDigitYearsKeepTheCentury) {
     const QLocale us("en_US"); // short format M/d/yy
     ASSERT_FALSE(us.dateFormat(QLocale::ShortFormat).contains("yyyy"));
     for (const QDate date : {QDate(2026, 12, 16), QDate(2049, 1, 1), QDate(1950, 6, 30)}) {
