@@ -202,6 +202,7 @@ void TMainFrm::buildClientArea()
     Memo1->setGeometry(15, 232, 425, 177);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setTabChangesFocus(true);
     Memo1->setPlainText(
         QStringLiteral("Quarvex 文件类型识别器 V2.0  (C) 2025-2026  http://quarvex.example.org/\n"
                        "********************文件分析实时信息********************"));

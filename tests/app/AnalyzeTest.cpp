@@ -57,7 +57,7 @@ protected:
         AppFixture::SetUp();
         if (HasFatalFailure())
             return;
-        writeConfig("[General]\r\nOutMax=5\r\nShowPts=1\r\n[Log]\r\nAutoSave=0\r\n");
+        writeConfig("[General]\r\nOutMax=5\r\nShowPts=1\r\nAnalyzeMD5=0\r\n[Log]\r\nAutoSave=0\r\n");
         createWindows();
     }
 
