@@ -92,6 +92,30 @@ void Matcher::buildIndex() const
         } else {
             ix.unindexed.push_back(d);
         }
+        auto cost = [](Clause::Kind k) {
+            switch (k) {
+            case Clause::Kind::At:
+            case Clause::Kind::End:
+                return 0;
+            case Clause::Kind::Has:
+                return 1;
+            case Clause::Kind::AtRange:
+                return 2;
+            case Clause::Kind::Entry:
+                return 3;
+            case Clause::Kind::GzAt:
+            case Clause::Kind::GzHas:
+                return 4;
+            default:
+                return 5;
+            }
+        };
+        auto& order = ix.order.emplace_back(def.clauses.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = static_cast<std::uint16_t>(k);
+        std::stable_sort(order.begin(), order.end(), [&](std::uint16_t a, std::uint16_t b) {
+            return cost(def.clauses[a].kind) < cost(def.clauses[b].kind);
+        });
         auto& ch = ix.clauseHas[d];
         ch.assign(def.clauses.size(), 0);
         for (std::size_t k = 0; k < def.clauses.size(); ++k) {
@@ -173,7 +197,7 @@ std::vector<Match> Matcher::match(const FileSample& s) const
     auto evaluate = [&](std::uint32_t d) -> std::optional<std::uint64_t> {
         const Definition& def = defs[d];
         std::uint64_t points = 0;
-        for (std::size_t k = 0; k < def.clauses.size(); ++k) {
+        for (std::uint16_t k : ix.order[d]) {
             const Clause& c = def.clauses[k];
             std::uint64_t gain = 0;
             bool holds = false;

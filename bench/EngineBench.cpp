@@ -1,0 +1,68 @@
+// Times the engine alone: package load (file read and checks), the first
+// identification (which builds the index), and each file of a list.
+// Usage: quarvex-bench PACKAGE < list-of-paths
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+static double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+static double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: quarvex-bench PACKAGE < paths\n";
+        return 2;
+    }
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(std::cin, line);)
+        if (!line.empty())
+            paths.push_back(line);
+
+    std::vector<double> loads, firsts;
+    std::size_t defs = 0;
+    for (int i = 0; i < 30; ++i) {
+        auto t0 = Clock::now();
+        auto engine = quarvex::Engine::fromFile(argv[1]);
+        auto t1 = Clock::now();
+        if (!paths.empty())
+            engine->identifyFile(paths[0]);
+        auto t2 = Clock::now();
+        loads.push_back(ms(t1 - t0));
+        firsts.push_back(ms(t2 - t1));
+        defs = engine->definitionCount();
+    }
+    auto engine = quarvex::Engine::fromFile(argv[1]);
+    for (const auto& p : paths) // warm the index and the page cache
+        engine->identifyFile(p);
+    std::vector<double> per;
+    for (const auto& p : paths) {
+        auto t0 = Clock::now();
+        engine->identifyFile(p);
+        per.push_back(ms(Clock::now() - t0));
+    }
+    std::printf("definitions %zu\nload_ms_median %.3f\nload_ms_min %.3f\nfirst_identify_ms_median %.3f\n"
+                "per_file_ms_median %.4f\nper_file_ms_p90 %.4f\nfiles %zu\n",
+                defs, median(loads), *std::min_element(loads.begin(), loads.end()), median(firsts), median(per),
+                [&] {
+                    auto v = per;
+                    std::sort(v.begin(), v.end());
+                    return v.empty() ? 0.0 : v[v.size() * 9 / 10];
+                }(),
+                per.size());
+    return 0;
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# One benchmark run over the corpus file list: quarvex-id against
+# `file --mime-type` (files/second and ratio, top-1 accuracy of both), the
+# engine's median time per file, package load time and peak memory.
+# Raw outputs go to bench/out/.
+# Usage: bench/run.sh [CORPUS_DIR]   (default /work/shared/corpus)
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+CORPUS="$(cd "${1:-/work/shared/corpus}" && pwd)"
+OUT="$ROOT/bench/out"
+BUILD="$ROOT/build-bench"
+mkdir -p "$OUT"
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARVEX_GUI=OFF -DQUARVEX_TESTS=OFF >/dev/null
+ninja -C "$BUILD" -j2 quarvex-id quarvex_engine defs >/dev/null
+BIN="$BUILD/bin"
+c++ -O2 -std=c++20 -I"$ROOT" "$ROOT/bench/EngineBench.cpp" "$BUILD/engine/libquarvex_engine.a" -lz -pthread \
+  -o "$BIN/quarvex-bench"
+
+tail -n +2 "$CORPUS/manifest.tsv" | cut -f1 > "$OUT/files.txt"
+N=$(wc -l < "$OUT/files.txt")
+
+# Each tool once over the whole list, as one batch process (page cache warm from a first pass).
+sh "$CORPUS/peers/ours.sh" "$BIN/quarvex-id" "$CORPUS" "$OUT/ours.tsv" 2>/dev/null || true
+sh "$CORPUS/peers/ours.sh" "$BIN/quarvex-id" "$CORPUS" "$OUT/ours.tsv" 2> "$OUT/ours.timing"
+python3 "$CORPUS/peers/run_peer.py" file-mime "$CORPUS" "$OUT/file-mime.tsv" 2> "$OUT/file-mime.timing"
+
+# Peak memory of quarvex-id over the whole list.
+(cd "$CORPUS" && /usr/bin/time -v "$BIN/quarvex-id" --json - < "$OUT/files.txt" > "$OUT/ours.json" 2> "$OUT/ours.time-v") || true
+(cd "$CORPUS" && "$BIN/quarvex-bench" "$BIN/defs.qpk" < "$OUT/files.txt" > "$OUT/engine-bench.txt")
+
+python3 "$CORPUS/score.py" "$CORPUS/manifest.tsv" "$OUT/ours.tsv" --json > "$OUT/ours.score.json"
+python3 "$CORPUS/score.py" "$CORPUS/manifest.tsv" "$OUT/file-mime.tsv" --json > "$OUT/file-mime.score.json"
+
+python3 - "$OUT" "$N" <<'PY'
+import json, re, sys
+out, n = sys.argv[1], int(sys.argv[2])
+def timing(name):
+    for line in open(f"{out}/{name}.timing"):
+        line = line.strip()
+        if line.startswith("{"):
+            return json.loads(line)
+    return {}
+ours, peer = timing("ours"), timing("file-mime")
+eb = dict(l.split() for l in open(f"{out}/engine-bench.txt") if l.strip())
+rss = re.search(r"Maximum resident set size \(kbytes\): (\d+)", open(f"{out}/ours.time-v").read())
+def score(name):
+    t = json.load(open(f"{out}/{name}.score.json"))["totals"]["ALL"]
+    return 100.0 * t["top1_strict"] / t["files"], 100.0 * t["top1_lenient"] / t["files"]
+so, sp = score("ours"), score("file-mime")
+fo, fp = ours.get("files_per_s") or 0, peer.get("files_per_s") or 0
+rows = [
+    ("files in list", n, n),
+    ("files/second", f"{fo:.0f}", f"{fp:.0f}"),
+    ("speed ratio (ours / file)", f"{fo / fp:.2f}x" if fp else "-", "1.00x"),
+    ("strict top-1", f"{so[0]:.1f}%", f"{sp[0]:.1f}%"),
+    ("lenient top-1", f"{so[1]:.1f}%", f"{sp[1]:.1f}%"),
+    ("engine median per file", f"{float(eb['per_file_ms_median']) * 1000:.0f} us", "-"),
+    ("package load (median of 30)", f"{float(eb['load_ms_median']):.2f} ms ({eb['definitions']} defs)", "-"),
+    ("first identify (builds index)", f"{float(eb['first_identify_ms_median']):.2f} ms", "-"),
+    ("peak memory (quarvex-id, whole list)", f"{int(rss.group(1)) / 1024:.1f} MB" if rss else "-", "-"),
+]
+w = max(len(r[0]) for r in rows)
+print(f"{'':{w}}  {'quarvex-id':>28}  {'file --mime-type':>18}")
+for name, a, b in rows:
+    print(f"{name:{w}}  {str(a):>28}  {str(b):>18}")
+print("targets: >= 5x the files/second of file, load < 10 ms, peak memory < 50 MB")
+PY
