@@ -216,6 +216,14 @@ PC Screen Font version 1	/tmp/samples/gen/psf/Arabic-Fixed15.psf
 NIfTI-1 neuro-image (gzip-compressed)	/tmp/samples/x/usr/lib/python3/dist-packages/nibabel/tests/data/standard.nii.gz
 NIfTI-2 neuro-image (gzip-compressed)	/tmp/samples/x/usr/lib/python3/dist-packages/nibabel/tests/data/example_nifti2.nii.gz
 FreeSurfer volume (gzip-compressed MGH)	/tmp/samples/x/usr/lib/python3/dist-packages/nibabel/tests/data/test.mgz
+Enhanced Metafile Plus	/tmp/samples/lo/d.emf
+Windows Metafile (placeable)	/tmp/samples/lo/d.wmf
+OpenDocument drawing template	/tmp/samples/lo/d.otg
+Apple Icon Image	/tmp/samples/gen/out.icns
+High Efficiency Image File (HEIC)	/tmp/samples/gen/out.heic
+AV1 Image File	/tmp/samples/gen/out2.avif
+BambooTracker module	/tmp/samples/x4/usr/share/BambooTracker/demos/modules/Lotus.btm
+BambooTracker instrument bank	/tmp/samples/x4/usr/share/BambooTracker/demos/instruments/Rerrah/FM.btb
 TABLE
 echo "$pass passed, $fail failed, $skip skipped"
 [ "$fail" -eq 0 ]
