@@ -6,6 +6,7 @@
 #include "settings/Config.h"
 #include "tests/support/MessageBoxRecorder.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -190,6 +191,11 @@ TEST_F(LogFileTest, ClearLogCommand) {
     setProgramFolder(log);
     EXPECT_THROW(MainFrm->C1Click(), LogFileError);
     EXPECT_TRUE(recorder.boxes().isEmpty());
+    // From the menu the failure reaches the error box, and no confirmation.
+    MainFrm->C1->trigger();
+    ASSERT_EQ(recorder.boxes().size(), 1);
+    EXPECT_TRUE(recorder.boxes()[0].text.startsWith("I/O error"));
+    EXPECT_TRUE(recorder.boxes()[0].flags & MB::ICONSTOP);
 }
 
 TEST_F(LogFileTest, OpenLogCommand) {
@@ -206,7 +212,10 @@ TEST_F(LogFileTest, OpenLogCommand) {
 
     setProgramFolder(log);
     EXPECT_THROW(MainFrm->S1Click(), LogFileError);
+    MainFrm->S1->trigger();
     EXPECT_EQ(opened.size(), 2);
+    ASSERT_EQ(recorder.boxes().size(), 1);
+    EXPECT_TRUE(recorder.boxes()[0].flags & MB::ICONSTOP);
 }
 
 } // namespace
