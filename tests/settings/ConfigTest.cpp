@@ -154,6 +154,23 @@ TEST_F(ConfigTest, OkWritesMinusOneWhileNoChoiceIsMadeAndTheChoiceOnceMade) {
     EXPECT_TRUE(bytes().contains("OverSizeMethod=1\r\n"));
 }
 
+TEST_F(ConfigTest, SavedValuesComeBackAtTheNextStart) {
+    start();
+    const Live changed{false, "", false, true, false, "99999999999", 2, false};
+    ConfigFrm->CheckBox1->setChecked(changed.autoAnalyze);
+    ConfigFrm->Edit1->setText(changed.outMax);
+    ConfigFrm->CheckBox4->setChecked(changed.analyzeMd5);
+    ConfigFrm->CheckBox5->setChecked(changed.showPts);
+    ConfigFrm->CheckBox2->setChecked(changed.autoSave);
+    ConfigFrm->Edit2->setText(changed.maxSize);
+    ConfigFrm->RadioGroup1->setItemIndex(changed.overSizeMethod);
+    ConfigFrm->CheckBox3->setChecked(changed.verChk);
+    ConfigFrm->Button2Click();
+    delete ConfigFrm;
+    ConfigFrm = new TConfigFrm;
+    EXPECT_TRUE(live() == changed);
+}
+
 TEST_F(ConfigTest, CancelAndCloseBoxKeepChangesLiveButUnsaved) {
     put("[General]\r\nShowPts=0\r\n");
     const QByteArray before = bytes();
