@@ -52,7 +52,8 @@ TAboutFrm::TAboutFrm(QWidget* parent) : QDialog(parent)
     Label2 = new QLabel(QStringLiteral("本软件基于 Quarvex 识别引擎 libtridlib 构建，完全免费。"
                                        "感谢识别库的开发者提供接口函数！"),
                         GroupBox1);
-    Label2->setGeometry(24, 48, 300, 24);
+    // Two lines of the CJK faces found here need a little more than 24 pixels.
+    Label2->setGeometry(24, 48, 300, 36);
     Label2->setWordWrap(true);
     Label6 = label(GroupBox1, QStringLiteral("作者：Quarvex 开发组"), 24, 96);
     Label3 = label(GroupBox1, QStringLiteral("作者博客："), 24, 128);
