@@ -6,7 +6,8 @@
 # python3-astropy, gimp-data, freepats, fonts-wine, gsfonts, texlive-fonts-
 # recommended, assimp-testmodels, goattracker, hivelytracker, libspreadsheet-
 # writeexcel-perl, ...), or were written by Debian's ffmpeg, ImageMagick,
-# abc2midi and LibreOffice into /tmp/samples/gen and /tmp/samples/lo.
+# abc2midi, heif-enc, png2icns, wrestool and LibreOffice into /tmp/samples/gen
+# and /tmp/samples/lo.
 # Missing samples are skipped. Usage: defs/check/defsa.sh [BUILD_DIR]
 B=${1:-build-defsa}
 pass=0 fail=0 skip=0
@@ -224,6 +225,8 @@ High Efficiency Image File (HEIC)	/tmp/samples/gen/out.heic
 AV1 Image File	/tmp/samples/gen/out2.avif
 BambooTracker module	/tmp/samples/x4/usr/share/BambooTracker/demos/modules/Lotus.btm
 BambooTracker instrument bank	/tmp/samples/x4/usr/share/BambooTracker/demos/instruments/Rerrah/FM.btb
+Windows raw font resource (version 3)	/tmp/samples/gen/fnt/courer.fnt
+Windows raw font resource (version 3)	/tmp/samples/gen/fnt/sseriffr.fnt
 TABLE
 echo "$pass passed, $fail failed, $skip skipped"
 [ "$fail" -eq 0 ]
