@@ -117,6 +117,11 @@ check "GResource" /usr/share/gtk-3.0/emoji/de.gresource
 check "GSettings schemas" /usr/share/glib-2.0/schemas/gschemas.compiled
 check "Fontconfig cache" $(first "/var/cache/fontconfig/*" 3)
 check "glibc dynamic linker cache" /etc/ld.so.cache
+check "glibc compiled locale data (LC_CTYPE)" /usr/lib/locale/C.utf8/LC_CTYPE
+check "glibc compiled locale data (LC_COLLATE)" /usr/lib/locale/C.utf8/LC_COLLATE
+check "glibc compiled locale data (LC_TIME)" /usr/lib/locale/C.utf8/LC_TIME
+check "glibc compiled locale data (LC_MESSAGES)" /usr/lib/locale/C.utf8/LC_MESSAGES/SYS_LC_MESSAGES
+check "Python 3.11 byte-compiled" /root/.pyenv/versions/3.11.7/lib/python3.11/site-packages/moto/networkmanager/__pycache__/urls.cpython-311.pyc
 check "glibc gconv module cache" /usr/lib/x86_64-linux-gnu/gconv/gconv-modules.cache
 check "ICC" $(first "$X/usr/share/color/icc/*.icc" 4)
 check "Flattened device tree" $M/t.dtb
