@@ -248,6 +248,20 @@ TEST_F(AnalyzeTest, AutoSaveAppendsTheLogPanelToLogTxt)
     EXPECT_TRUE(saved.contains(QStringLiteral("分析完成！")));
 }
 
+TEST_F(AnalyzeTest, FailedLogWriteEndsTheJobQuietly)
+{
+    const QString png = folder + QStringLiteral("p.png");
+    writeFile(png, pngBytes());
+    // log.txt cannot be written when a folder has taken its name.
+    ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("log.txt")));
+    ConfigFrm->CheckBox2->setChecked(true);
+    analyze(png);
+    EXPECT_TRUE(MainFrm->Memo1->toPlainText().endsWith(QStringLiteral("分析完成！")));
+    EXPECT_GT(MainFrm->cxTreeList1->rowCount(), 0);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    expectControlsEnabled();
+}
+
 TEST_F(AnalyzeTest, TwoCommandsBeforeTheFirstBodyRunKeepBothJobsOutput)
 {
     const QString a = folder + QStringLiteral("a.png");
