@@ -6,7 +6,7 @@
 # python3-astropy, gimp-data, freepats, fonts-wine, gsfonts, texlive-fonts-
 # recommended, assimp-testmodels, goattracker, hivelytracker, libspreadsheet-
 # writeexcel-perl, ...), or were written by Debian's ffmpeg, ImageMagick,
-# abc2midi, heif-enc, png2icns, wrestool and LibreOffice into /tmp/samples/gen
+# sox, abc2midi, heif-enc, png2icns, wrestool and LibreOffice into /tmp/samples/gen
 # and /tmp/samples/lo.
 # Missing samples are skipped. Usage: defs/check/defsa.sh [BUILD_DIR]
 B=${1:-build-defsa}
@@ -227,6 +227,22 @@ BambooTracker module	/tmp/samples/x4/usr/share/BambooTracker/demos/modules/Lotus
 BambooTracker instrument bank	/tmp/samples/x4/usr/share/BambooTracker/demos/instruments/Rerrah/FM.btb
 Windows raw font resource (version 3)	/tmp/samples/gen/fnt/courer.fnt
 Windows raw font resource (version 3)	/tmp/samples/gen/fnt/sseriffr.fnt
+Amiga 8-bit sampled voice	/tmp/samples/gen/out_sox.8svx
+Audio Interchange File Format (compressed)	/tmp/samples/gen/out_sox.aifc
+Audio Visual Research sound	/tmp/samples/gen/out_sox.avr
+MacroSystem MAUD audio	/tmp/samples/gen/out_sox.maud
+IRCAM sound	/tmp/samples/gen/out_sox.sf
+NIST SPHERE audio	/tmp/samples/gen/out_sox.sph
+Psion alaw sound	/tmp/samples/gen/out_sox.wve
+Digital Picture Exchange image	/tmp/samples/gen/out_im_be.dpx
+Portable Bitmap (ASCII)	/tmp/samples/gen/out_im_ascii.pbm
+Portable Greymap (ASCII)	/tmp/samples/gen/out_im_ascii.pgm
+Portable Pixmap (ASCII)	/tmp/samples/gen/out_im_ascii.ppm
+Silicon Graphics image (RLE)	/tmp/samples/gen/out_im.sgi
+VIPS image	/tmp/samples/gen/out_im.v
+ImageMagick pixel cache	/tmp/samples/gen/out_im.mpc
+Khoros VIFF image	/tmp/samples/gen/out_im.viff
+VICAR image	/tmp/samples/gen/out_im.vicar
 TABLE
 echo "$pass passed, $fail failed, $skip skipped"
 [ "$fail" -eq 0 ]
