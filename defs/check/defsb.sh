@@ -151,6 +151,27 @@ check "PKCS#7 / CMS signed data" $M/t.p7b $M/t.p7s
 check "PKCS#7 / CMS enveloped" $M/t.p7m
 check "OpenSSL encrypted" $M/t.enc
 
+check "Windows Imaging Format" $M/t.wim
+check "romfs" $M/t.romfs
+check "JFS" $M/jfs.img
+check "UBIFS" $M/t.ubifs
+check "El Torito" $M/boot.iso
+check "UDF bridge" $M/udf.iso
+check "dm-verity" $M/vhash.img
+check "Samba trivial database" $M/t2.tdb
+check "Tokyo Cabinet" $M/t.tch
+check "Kyoto Cabinet" $M/t.kch
+check "RRDtool" $M/t.rrd
+check "WebAssembly" $M/t.wasm
+check "LuaJIT bytecode" $M/tjit.luac
+check "Python pickle (protocol 2)" $M/p2.pkl
+check "Python pickle (protocol 4/5)" $M/p4.pkl $M/p5.pkl
+check "Perl Storable" $M/t.storable
+check "Java key store" $M/t.jks
+check "Java JCE key store" $M/t.jceks
+check "GNU gcov data" $M/gc/m.gcda
+check "GNU gcov notes" $M/gc/m.gcno
+check "GNU gprof" $M/gc/gmon.out
 # version control, Apple, misc data
 check "Git pack file" $(first "/tmp/samples/clone.git/objects/pack/*.pack" 1)
 check "Git pack index (version 2)" $(first "/tmp/samples/clone.git/objects/pack/*.idx" 1)
