@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
 
 namespace {
 
@@ -64,6 +65,9 @@ int main(int argc, char** argv)
             MainFrm->AnalyzeFileMessage(path);
     });
 
+    // Centred on the screen when first shown.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        MainFrm->move(screen->availableGeometry().center() - MainFrm->rect().center());
     MainFrm->show();
     const int rc = app.exec();
     Q_UNUSED(rc);

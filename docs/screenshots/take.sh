@@ -7,7 +7,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${1:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
-ninja -C "$build" quarvex_screenshots tridlib defs
+ninja -C "$build" -j2 quarvex_screenshots tridlib defs
 # A fresh program folder's defaults: no config.ini of an earlier run.
 unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$build/bin/quarvex_screenshots" "$here"
