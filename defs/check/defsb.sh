@@ -172,6 +172,8 @@ check "Java JCE key store" $M/t.jceks
 check "GNU gcov data" $M/gc/m.gcda
 check "GNU gcov notes" $M/gc/m.gcno
 check "GNU gprof" $M/gc/gmon.out
+check "pcap capture file (little-endian, microseconds)" $M/t.pcap
+check "pcap capture file (little-endian, nanoseconds)" $M/tn.pcap
 # version control, Apple, misc data
 check "Git pack file" $(first "/tmp/samples/clone.git/objects/pack/*.pack" 1)
 check "Git pack index (version 2)" $(first "/tmp/samples/clone.git/objects/pack/*.idx" 1)
