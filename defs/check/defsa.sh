@@ -1,13 +1,15 @@
 #!/bin/sh
 # Checks the image, audio/video, font, document, science and 3D definitions
 # against sample files that were verified by hand (and compared with file(1)).
-# The samples come from Debian packages unpacked under /tmp/samples/x and
-# /tmp/samples/x2 (python3-scipy, python3-nibabel, python3-pydicom,
-# python3-astropy, gimp-data, freepats, fonts-wine, gsfonts, texlive-fonts-
-# recommended, assimp-testmodels, goattracker, hivelytracker, libspreadsheet-
-# writeexcel-perl, ...), or were written by Debian's ffmpeg, ImageMagick,
-# sox, abc2midi, heif-enc, png2icns, wrestool and LibreOffice into /tmp/samples/gen
-# and /tmp/samples/lo.
+# The samples are not committed: they come from Debian packages unpacked with
+# dpkg-deb -x under /tmp/samples/x* (python3-scipy, python3-nibabel,
+# python3-pydicom, python3-astropy, python3-h5py, gimp-data, freepats,
+# fonts-wine, fonts-font-awesome, fonts-wqy-zenhei, gsfonts,
+# texlive-fonts-recommended, console-setup-linux, assimp-testmodels,
+# goattracker, hivelytracker, bambootracker, pingus-data, openttd-openmsx,
+# libspreadsheet-writeexcel-perl, libole-storage-lite-perl, ...), or were
+# written by Debian's ffmpeg, sox, ImageMagick, abc2midi, heif-enc, png2icns,
+# wrestool and LibreOffice into /tmp/samples/gen and /tmp/samples/lo.
 # Missing samples are skipped. Usage: defs/check/defsa.sh [BUILD_DIR]
 B=${1:-build-defsa}
 pass=0 fail=0 skip=0
@@ -243,6 +245,12 @@ VIPS image	/tmp/samples/gen/out_im.v
 ImageMagick pixel cache	/tmp/samples/gen/out_im.mpc
 Khoros VIFF image	/tmp/samples/gen/out_im.viff
 VICAR image	/tmp/samples/gen/out_im.vicar
+Impulse Tracker module	/tmp/samples/x5/usr/share/games/pingus/data/music/sorcerer.it
+Impulse Tracker module	/tmp/samples/x5/usr/share/games/pingus/data/music/pingus-5.it
+Impulse Tracker module	/tmp/samples/x5/usr/share/games/pingus/data/music/rough_journey.it
+Standard MIDI file	/tmp/samples/x5/usr/share/games/openttd/baseset/openmsx/flying_scotsman.mid
+Standard MIDI file	/tmp/samples/x5/usr/share/games/openttd/baseset/openmsx/careless_perc_redfarn.mid
+Scream Tracker 3 module	/tmp/samples/x5/usr/share/games/pingus/data/music/gd-giirm.s3m
 TABLE
 echo "$pass passed, $fail failed, $skip skipped"
 [ "$fail" -eq 0 ]
