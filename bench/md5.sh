@@ -48,7 +48,7 @@ done
 # best and median of a list of seconds, as MB/s (MB = 2^20 bytes)
 rates() {
   printf '%s\n' "$@" | sort -g | awk -v mb=1024 '
-    { t[NR] = $1 } END { printf "%.0f %.0f", mb / t[1], mb / t[int((NR + 1) / 2)] }'
+    { t[NR] = $1 } END { printf "%.0f %.0f\n", mb / t[1], mb / t[int((NR + 1) / 2)] }'
 }
 read -r sb sm < <(rates "${sums_wall[@]}")
 read -r ob om < <(rates "${ours_wall[@]}")
