@@ -15,7 +15,7 @@ bool delimited(std::string_view text, char d)
     std::size_t records = 0, same = 0, leading = 0;
     int count = 0;
     bool quoted = false, atStart = true, empty = true;
-    std::size_t limit = std::min<std::size_t>(text.size(), 32 * 1024);
+    std::size_t limit = std::min<std::size_t>(text.size(), 8 * 1024);
     for (std::size_t i = 0; i < limit && records < 200; ++i) {
         char c = text[i];
         if (c == '"') {

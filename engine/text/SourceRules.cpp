@@ -152,9 +152,11 @@ bool cmakeRule(const TextLines& lines)
     for (std::string_view l : m) {
         std::string_view t = trimLeft(l);
         bool hit = false;
-        for (std::string_view c : commands) {
+        std::string_view word = leadingIdent(t);
+        for (std::string_view c : word.empty() ? std::span<const std::string_view>{}
+                                               : std::span<const std::string_view>(commands)) {
             std::string_view name = c.substr(0, c.size() - 1);
-            if (startsWithNoCase(t, name)) {
+            if (word.size() == name.size() && startsWithNoCase(word, name)) {
                 std::string_view after = trimLeft(t.substr(name.size()));
                 if (!after.empty() && after[0] == '(') {
                     hit = true;

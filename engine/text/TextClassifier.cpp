@@ -12,7 +12,8 @@
 namespace quarvex::text {
 namespace {
 
-constexpr std::size_t maxLines = 2000;
+constexpr std::size_t maxLines = 1000;
+constexpr std::size_t maxRuleBytes = 16 * 1024;
 
 // Below these the model's answer is too unsure to beat plain text: a wrong
 // language is worse than no language.
@@ -92,11 +93,12 @@ void classifyContent(std::string_view text, std::span<const unsigned char> model
         return;
     if (markupRules(text, out) || jsonRules(text, out))
         return;
+    // The line-based rules and the model decide from the start of the text.
+    text = text.substr(0, maxRuleBytes);
     TextLines lines(text, maxLines);
     if (signatureRules(text, lines, out) || sourceRules(text, lines, out))
         return;
-    TokenModel m(model);
-    auto scores = m.score(text);
+    auto scores = TokenModel::of(model).score(text);
     // Columns of assembly or tab-aligned code can pass for a table; a model
     // that is all but certain of a language knows better.
     bool certain = !scores.empty() && scores[0].probability >= 0.95 &&

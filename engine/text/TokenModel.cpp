@@ -17,7 +17,7 @@ std::uint32_t rd32(const unsigned char* p)
 std::uint16_t rd16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // Text beyond this many bytes adds little to the language decision.
-constexpr std::size_t maxScoredBytes = 24 * 1024;
+constexpr std::size_t maxScoredBytes = 8 * 1024;
 
 } // namespace
 
@@ -37,6 +37,27 @@ std::uint32_t crc32(std::span<const unsigned char> data)
     for (unsigned char b : data)
         c = table[(c ^ b) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
+}
+
+const TokenModel& TokenModel::of(std::span<const unsigned char> blob)
+{
+    // The checksum covers the whole blob, which costs more than classifying
+    // a file, and the engine hands the same loaded blob over for every file.
+    struct Cached {
+        const unsigned char* data = nullptr;
+        std::size_t size = 0;
+        std::uint32_t stored = 0;
+        TokenModel model{{}};
+    };
+    thread_local Cached last;
+    std::uint32_t stored = blob.size() >= 4 ? rd32(&blob[blob.size() - 4]) : 0;
+    if (last.data != blob.data() || last.size != blob.size() || last.stored != stored) {
+        last.model = TokenModel(blob);
+        last.data = blob.data();
+        last.size = blob.size();
+        last.stored = stored;
+    }
+    return last.model;
 }
 
 TokenModel::TokenModel(std::span<const unsigned char> b)
@@ -73,6 +94,11 @@ TokenModel::TokenModel(std::span<const unsigned char> b)
     for (std::size_t i = 1; i < featureCount; ++i)
         if (rd32(&hashes[(i - 1) * 4]) >= rd32(&hashes[i * 4]))
             return;
+    buckets_.assign((1u << bucketBits) + 1, 0);
+    for (std::size_t i = 0; i < featureCount; ++i)
+        ++buckets_[(rd32(&hashes[i * 4]) >> (32 - bucketBits)) + 1];
+    for (std::size_t i = 1; i < buckets_.size(); ++i)
+        buckets_[i] += buckets_[i - 1];
     hashes_ = hashes;
     costs_ = b.subspan(pos + featureCount * 4, featureCount * classCount);
     featureCount_ = featureCount;
@@ -85,11 +111,12 @@ std::vector<ModelScore> TokenModel::score(std::string_view text) const
     if (!valid())
         return {};
     std::size_t k = classes_.size();
-    std::vector<double> sum(k, 0.0);
+    std::vector<std::uint32_t> sum(k, 0);
     std::size_t known = 0;
     forEachFeature(text.substr(0, maxScoredBytes), [&](std::uint32_t h) {
-        // binary search over the sorted hash array
-        std::size_t lo = 0, hi = featureCount_;
+        // binary search within the hash's bucket of the sorted array
+        std::size_t lo = buckets_[h >> (32 - bucketBits)];
+        std::size_t hi = buckets_[(h >> (32 - bucketBits)) + 1];
         while (lo < hi) {
             std::size_t mid = (lo + hi) / 2;
             std::uint32_t v = rd32(&hashes_[mid * 4]);

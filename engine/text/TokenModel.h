@@ -27,6 +27,10 @@ public:
     // Parses and checks the blob; an invalid blob gives an empty model.
     explicit TokenModel(std::span<const unsigned char> blob);
 
+    // The model of `blob`, parsed once per thread for the blob the engine
+    // hands over for every file.
+    static const TokenModel& of(std::span<const unsigned char> blob);
+
     bool valid() const { return !classes_.empty(); }
     // Classes by falling probability; empty when the model is invalid or the
     // text holds too few known features.
@@ -42,6 +46,9 @@ private:
     std::span<const unsigned char> hashes_;
     std::span<const unsigned char> costs_;
     std::size_t featureCount_ = 0;
+    // start of each run of hashes sharing their top bits
+    static constexpr int bucketBits = 12;
+    std::vector<std::uint32_t> buckets_;
     double temperature_ = 1.0;
 };
 

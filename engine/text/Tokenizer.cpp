@@ -35,10 +35,17 @@ bool isOperatorPair(char a, char b)
         "::", "->", "=>", ":=", "<-", "<<", ">>", "==", "!=", "&&", "||", "++", "--", "+=", "-=",
         "//", "/*", "*/", "#[", "#!", "${", "$(", "@{", "%{", ";;", "#'", "<?", "?>", "</", "/>",
         "<%", "%>", "|>", "..", "**", "$_", "@_", "%%", "!!", "#{", "<=", ">=", "~=", "(*"};
-    for (const char* p : pairs)
-        if (p[0] == a && p[1] == b)
-            return true;
-    return false;
+    // one bit per second character, looked up by the first
+    static const std::array<std::array<std::uint64_t, 2>, 128> table = [] {
+        std::array<std::array<std::uint64_t, 2>, 128> t{};
+        for (const char* p : pairs)
+            t[static_cast<unsigned char>(p[0])][p[1] >> 6] |= std::uint64_t{1} << (p[1] & 63);
+        return t;
+    }();
+    auto ua = static_cast<unsigned char>(a), ub = static_cast<unsigned char>(b);
+    if (ua >= 128 || ub >= 128)
+        return false;
+    return (table[ua][ub >> 6] >> (ub & 63)) & 1;
 }
 
 } // namespace detail

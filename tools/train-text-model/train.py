@@ -160,20 +160,67 @@ def read_text(path):
     return data
 
 
+SHEBANG_CLASSES = {"sh": "shell", "bash": "shell", "dash": "shell", "python": "python",
+                   "perl": "perl", "ruby": "ruby", "awk": "awk", "gawk": "awk", "tclsh": "tcl",
+                   "wish": "tcl", "lua": "lua", "node": "javascript", "Rscript": "r"}
+
+
+def shebang_class(path):
+    """The class of an extension-less script from its #! line."""
+    try:
+        with open(path, "rb") as f:
+            first = f.readline(200)
+    except OSError:
+        return None
+    if not first.startswith(b"#!"):
+        return None
+    words = first[2:].decode("latin-1").split()
+    if not words:
+        return None
+    prog = words[0].rsplit("/", 1)[-1]
+    if prog == "env" and len(words) > 1:
+        prog = words[1]
+    return SHEBANG_CLASSES.get(prog.rstrip("0123456789.").rstrip("-"))
+
+
 def collect(roots):
+    """Paths per class, then per package (the first folder below a root), so
+    sampling can spread over packages."""
     rules = [(c, re.compile(r)) for c, r in CLASS_RULES]
-    files = collections.defaultdict(list)
+    files = collections.defaultdict(lambda: collections.defaultdict(list))
     for root in roots:
         for dirpath, _, names in os.walk(root):
+            rel = os.path.relpath(dirpath, root)
+            package = rel.split(os.sep)[0]
             for name in names:
                 p = os.path.join(dirpath, name)
                 if os.path.islink(p) or EXCLUDE.search(p):
                     continue
                 for cls, rx in rules:
                     if rx.search(p):
-                        files[cls].append(p)
+                        files[cls][package].append(p)
                         break
+                else:
+                    if "." not in name and "/bin/" in p:
+                        cls = shebang_class(p)
+                        if cls:
+                            files[cls][package].append(p)
     return files
+
+
+def spread(by_package, rnd):
+    """All paths of a class, interleaved across its packages."""
+    lists = []
+    for package in sorted(by_package):
+        paths = sorted(by_package[package])
+        rnd.shuffle(paths)
+        lists.append(paths)
+    out = []
+    while lists:
+        lists = [l for l in lists if l]
+        for l in lists:
+            out.append(l.pop())
+    return out
 
 
 def train(samples, classes, n_features):
@@ -261,8 +308,7 @@ def main():
     classes = [c for c, _ in CLASS_RULES if files.get(c)]
     samples = []
     for c in classes:
-        paths = sorted(files[c])
-        rnd.shuffle(paths)
+        paths = spread(files[c], rnd)
         got = 0
         for p in paths:
             if got >= a.per_class:
