@@ -117,7 +117,9 @@ TEST_F(AnalyzeTest, PngAndZipFillTableAndLog)
     expectCandidatesShown(png, 5);
     EXPECT_TRUE(MainFrm->cxTreeList1->cell(0, ResultTable::Extension).contains(QLatin1String("PNG"), Qt::CaseInsensitive));
     expectControlsEnabled();
+    // AnalyzeMD5 is off here: the caption still says computing, nothing to copy.
     EXPECT_EQ(MainFrm->cxTreeList1->bandCaption(), QStringLiteral("文件的MD5值：正在计算..."));
+    EXPECT_FALSE(MainFrm->MD5M1->isEnabled());
     EXPECT_TRUE(boxes.boxes().isEmpty());
 
     const QString zip = folder + QStringLiteral("archive.zip");
@@ -196,6 +198,19 @@ TEST_F(AnalyzeTest, RefusedPathsShowTheirBoxAndClearNothing)
         EXPECT_EQ(MainFrm->Memo1->toPlainText(), before);
         EXPECT_EQ(MainFrm->cxTreeList1->bandCaption(), QStringLiteral("文件的MD5值："));
     }
+}
+
+TEST_F(AnalyzeTest, AFolderPassesTheCheckAndGoesToTheLibrary)
+{
+    const QString sub = folder + QStringLiteral("a folder");
+    ASSERT_TRUE(QDir().mkdir(sub));
+    analyze(sub);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    const QStringList lines = memoLines();
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_EQ(lines[5], QStringLiteral("正在加载目标文件“") + sub + QStringLiteral("”..."));
+    EXPECT_EQ(lines[6], QStringLiteral("正在分析目标文件的特征码..."));
+    expectControlsEnabled();
 }
 
 TEST_F(AnalyzeTest, NoCandidateGivesReasonLinesAndOneBox)
