@@ -251,6 +251,8 @@ Impulse Tracker module	/tmp/samples/x5/usr/share/games/pingus/data/music/rough_j
 Standard MIDI file	/tmp/samples/x5/usr/share/games/openttd/baseset/openmsx/flying_scotsman.mid
 Standard MIDI file	/tmp/samples/x5/usr/share/games/openttd/baseset/openmsx/careless_perc_redfarn.mid
 Scream Tracker 3 module	/tmp/samples/x5/usr/share/games/pingus/data/music/gd-giirm.s3m
+ZynAddSubFX instrument	/tmp/samples/x/usr/share/zynaddsubfs/banks/Guitar/0004-Dist Guitar 4.xiz
+X11 Portable Compiled Font	/tmp/samples/gen/plain.pcf
 TABLE
 echo "$pass passed, $fail failed, $skip skipped"
 [ "$fail" -eq 0 ]
