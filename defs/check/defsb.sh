@@ -42,6 +42,10 @@ check "EROFS" $M/erofs.img
 check "Debian binary package" $(first "/tmp/samples/*.deb" 5)
 check "Static library" $(first "/usr/lib/x86_64-linux-gnu/*.a" 5)
 check "Python wheel" /usr/share/python-wheels/*.whl
+check "Java web application archive" $M/t.war
+check "Java enterprise application archive" $M/t.ear
+check "Android library archive" $M/t.aar
+check "Java archive" $(first "/usr/share/java/*.jar" 3)
 # executables
 check "ELF 64-bit LSB shared object, x86-64" $(first "/usr/lib/x86_64-linux-gnu/libz.so.*" 1) $(first "/usr/lib/x86_64-linux-gnu/libm.so.*" 1)
 check "ELF 64-bit LSB PIE executable, x86-64" /usr/bin/ls /usr/bin/cp
