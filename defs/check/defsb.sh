@@ -43,6 +43,9 @@ check "Debian binary package" $(first "/tmp/samples/*.deb" 5)
 check "Static library" $(first "/usr/lib/x86_64-linux-gnu/*.a" 5)
 check "Python wheel" /usr/share/python-wheels/*.whl
 check "Java web application archive" $M/t.war
+check "npm package" $M/npmpkg/qvx-test-1.0.0.tgz
+check "cpio archive, gzip-compressed" $M/initrd.cpio.gz
+check "pcap capture file, gzip-compressed" $M/t.pcap.gz
 check "Java enterprise application archive" $M/t.ear
 check "Android library archive" $M/t.aar
 check "Java archive" $(first "/usr/share/java/*.jar" 3)
