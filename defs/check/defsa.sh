@@ -7,8 +7,9 @@
 # fonts-wine, fonts-font-awesome, fonts-wqy-zenhei, gsfonts,
 # texlive-fonts-recommended, console-setup-linux, assimp-testmodels,
 # goattracker, hivelytracker, bambootracker, pingus-data, openttd-openmsx,
+# grub-common, libeccodes-data, r-cran-haven, r-base-core, python3-geopandas,
 # libspreadsheet-writeexcel-perl, libole-storage-lite-perl, ...), or were
-# written by Debian's ffmpeg, sox, ImageMagick, abc2midi, heif-enc, png2icns,
+# written by Debian's ffmpeg, sox, ImageMagick, abc2midi, heif-enc, png2icns, cjb2, c44, djvm,
 # wrestool and LibreOffice into /tmp/samples/gen and /tmp/samples/lo.
 # Missing samples are skipped. Usage: defs/check/defsa.sh [BUILD_DIR]
 B=${1:-build-defsa}
@@ -253,6 +254,21 @@ Standard MIDI file	/tmp/samples/x5/usr/share/games/openttd/baseset/openmsx/carel
 Scream Tracker 3 module	/tmp/samples/x5/usr/share/games/pingus/data/music/gd-giirm.s3m
 ZynAddSubFX instrument	/tmp/samples/x/usr/share/zynaddsubfs/banks/Guitar/0004-Dist Guitar 4.xiz
 X11 Portable Compiled Font	/tmp/samples/gen/plain.pcf
+DjVu image (single page)	/tmp/samples/gen/out_bw.djvu
+DjVu document (multi-page)	/tmp/samples/gen/out_multi.djvu
+DjVu image (single page)	/tmp/samples/gen/out_photo.djvu
+GRUB font	/tmp/samples/x6/usr/share/grub/unicode.pf2
+ESRI shapefile index	/tmp/samples/x6/usr/lib/python3/dist-packages/geopandas/datasets/naturalearth_cities/naturalearth_cities.shx
+ESRI shapefile	/tmp/samples/x6/usr/lib/python3/dist-packages/geopandas/datasets/naturalearth_cities/naturalearth_cities.shp
+ESRI shapefile	/tmp/samples/x6/usr/lib/python3/dist-packages/geopandas/datasets/naturalearth_lowres/naturalearth_lowres.shp
+ESRI shapefile index	/tmp/samples/x6/usr/lib/python3/dist-packages/geopandas/datasets/naturalearth_lowres/naturalearth_lowres.shx
+SPSS system data	/tmp/samples/x6/usr/lib/R/site-library/haven/examples/iris.sav
+Stata data (format 117+)	/tmp/samples/x6/usr/lib/R/site-library/haven/examples/iris.dta
+SAS dataset	/tmp/samples/x6/usr/lib/R/site-library/haven/examples/iris.sas7bdat
+R serialized data (gzip-compressed)	/tmp/samples/x6/usr/share/R/doc/NEWS.2.rds
+GRIB edition 1 meteorological data	/tmp/samples/x6/usr/share/eccodes/ifs_samples/grib1_mlgrib2_ccsds/sh_sfc.tmpl
+GRIB edition 2 meteorological data	/tmp/samples/x6/usr/share/eccodes/ifs_samples/grib1_mlgrib2_ccsds/sh_ml.tmpl
+BUFR meteorological data	/tmp/samples/x6/usr/share/eccodes/samples/BUFR3.tmpl
 TABLE
 echo "$pass passed, $fail failed, $skip skipped"
 [ "$fail" -eq 0 ]
