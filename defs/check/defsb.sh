@@ -83,6 +83,14 @@ check "LLVM bitcode" $(first "$X/usr/lib/clc/*.bc" 2)
 check "OCaml bytecode library" $(first "$X/usr/lib/ocaml/*.cma" 2)
 check "OCaml compiled interface" $(first "$X/usr/lib/ocaml/*.cmi" 2)
 check "OCaml native object information" $(first "$X/usr/lib/ocaml/*.cmx" 2)
+check "LLVM raw profile" $M/misc/a.profraw
+check "LLVM profile data" $M/misc/a.profdata
+check "eBPF object file" $M/misc/b.bpf.o
+check "ELF core dump (LSB)" $M/misc/core
+check "Java serialized object stream" $M/misc/t.ser
+check "Java Flight Recorder" $M/misc/t.jfr
+check "Java runtime image (jimage)" /usr/lib/jvm/java-17-openjdk-amd64/lib/modules
+check "Vim spell file" /usr/share/vim/vim90/spell/en.ascii.spl
 # databases
 check "Berkeley DB (B-tree, little-endian)" $M/bt.db
 check "Berkeley DB (hash, little-endian)" $M/h.db
