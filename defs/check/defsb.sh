@@ -89,6 +89,7 @@ check "eBPF object file" $M/misc/b.bpf.o
 check "ELF core dump (LSB)" $M/misc/core
 check "Java serialized object stream" $M/misc/t.ser
 check "Java Flight Recorder" $M/misc/t.jfr
+check "Java HPROF heap dump" $M/misc/t.hprof
 check "Java runtime image (jimage)" /usr/lib/jvm/java-17-openjdk-amd64/lib/modules
 check "Vim spell file" /usr/share/vim/vim90/spell/en.ascii.spl
 # databases
