@@ -189,9 +189,9 @@ Sun Raster image	/tmp/samples/gen/out_im.sun
 Sun/NeXT audio	/tmp/samples/gen/out.au
 True Audio	/tmp/samples/gen/out.tta
 TrueType font collection	/tmp/samples/x/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
-Truevision Targa image (RLE true colour)	/tmp/samples/gen/out.tga
-Truevision Targa image (true colour)	/tmp/samples/x2/usr/share/assimp/models/SMD/holygrail.tga
-Truevision Targa image (true colour)	/tmp/samples/x2/usr/share/assimp/models/Collada/duckCM.tga
+Truevision Targa image (RLE true colour, 24-bit)	/tmp/samples/gen/out.tga
+Truevision Targa image (true colour, 32-bit)	/tmp/samples/x2/usr/share/assimp/models/SMD/holygrail.tga
+Truevision Targa image (true colour, 24-bit)	/tmp/samples/x2/usr/share/assimp/models/Collada/duckCM.tga
 Half-Life model	/tmp/samples/x2/usr/share/assimp/models/MDL/MDL (HL1)/man.mdl
 Half-Life model	/tmp/samples/x2/usr/share/assimp/models/MDL/MDL (HL1)/duplicate_bodyparts.mdl
 WavPack audio	/tmp/samples/gen/out.wv
