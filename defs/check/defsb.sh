@@ -138,6 +138,13 @@ check "glibc compiled locale data (LC_COLLATE)" /usr/lib/locale/C.utf8/LC_COLLAT
 check "glibc compiled locale data (LC_TIME)" /usr/lib/locale/C.utf8/LC_TIME
 check "glibc compiled locale data (LC_MESSAGES)" /usr/lib/locale/C.utf8/LC_MESSAGES/SYS_LC_MESSAGES
 check "Python 3.11 byte-compiled" /root/.pyenv/versions/3.11.7/lib/python3.11/site-packages/moto/networkmanager/__pycache__/urls.cpython-311.pyc
+check "glibc ldconfig auxiliary cache" /var/cache/ldconfig/aux-cache
+check "shared-mime-info cache" /usr/share/mime/mime.cache
+check "GTK icon theme cache" /usr/share/icons/hicolor/icon-theme.cache
+check "systemd message catalog" /var/lib/systemd/catalog/database
+check "Java class data sharing archive" /usr/lib/jvm/java-17-openjdk-amd64/lib/server/classes.jsa
+check "Java time-zone database" /usr/lib/jvm/java-17-openjdk-amd64/lib/tzdb.dat
+check "Java key store" /etc/ssl/certs/java/cacerts
 check "glibc gconv module cache" /usr/lib/x86_64-linux-gnu/gconv/gconv-modules.cache
 check "ICC" $(first "$X/usr/share/color/icc/*.icc" 4)
 check "Flattened device tree" $M/t.dtb
