@@ -269,6 +269,7 @@ R serialized data (gzip-compressed)	/tmp/samples/x6/usr/share/R/doc/NEWS.2.rds
 GRIB edition 1 meteorological data	/tmp/samples/x6/usr/share/eccodes/ifs_samples/grib1_mlgrib2_ccsds/sh_sfc.tmpl
 GRIB edition 2 meteorological data	/tmp/samples/x6/usr/share/eccodes/ifs_samples/grib1_mlgrib2_ccsds/sh_ml.tmpl
 BUFR meteorological data	/tmp/samples/x6/usr/share/eccodes/samples/BUFR3.tmpl
+WebM audio	/tmp/samples/gen/out.weba
 TABLE
 echo "$pass passed, $fail failed, $skip skipped"
 [ "$fail" -eq 0 ]
