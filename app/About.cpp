@@ -12,16 +12,14 @@
 TAboutFrm* AboutFrm = nullptr;
 
 namespace {
-QLabel* label(QWidget* parent, const QString& text, int x, int y)
-{
+QLabel* label(QWidget* parent, const QString& text, int x, int y) {
     auto* l = new QLabel(text, parent);
     l->move(x, y);
     l->adjustSize();
     return l;
 }
 
-QLabel* link(QWidget* parent, const QString& address, int x, int y)
-{
+QLabel* link(QWidget* parent, const QString& address, int x, int y) {
     QLabel* l = label(parent, address, x, y);
     QFont f = l->font();
     f.setUnderline(true);
@@ -35,8 +33,7 @@ QLabel* link(QWidget* parent, const QString& address, int x, int y)
 }
 } // namespace
 
-TAboutFrm::TAboutFrm(QWidget* parent) : QDialog(parent)
-{
+TAboutFrm::TAboutFrm(QWidget* parent) : QDialog(parent) {
     if (!AboutFrm)
         AboutFrm = this;
     setObjectName(QStringLiteral("AboutFrm"));
@@ -68,12 +65,17 @@ TAboutFrm::TAboutFrm(QWidget* parent) : QDialog(parent)
     Label8->installEventFilter(this);
 }
 
-void TAboutFrm::Button1Click() { accept(); }
-void TAboutFrm::Label7Click() { openWithDefaultHandler(Label7->text()); }
-void TAboutFrm::Label8Click() { openWithDefaultHandler(Label8->text()); }
+void TAboutFrm::Button1Click() {
+    accept();
+}
+void TAboutFrm::Label7Click() {
+    openWithDefaultHandler(Label7->text());
+}
+void TAboutFrm::Label8Click() {
+    openWithDefaultHandler(Label8->text());
+}
 
-bool TAboutFrm::eventFilter(QObject* watched, QEvent* event)
-{
+bool TAboutFrm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == Label7)

@@ -42,8 +42,7 @@ constexpr int kExpandedHeight = 485;
 const char* const kBannerUrl = "http://quarvex.example.org/";
 
 // Leading and trailing blanks and control characters, as the path checks see them.
-QString trimBlanks(const QString& s)
-{
+QString trimBlanks(const QString& s) {
     qsizetype b = 0, e = s.size();
     while (b < e && (s[b] <= QLatin1Char(' ') || s[b].isSpace()))
         ++b;
@@ -53,8 +52,7 @@ QString trimBlanks(const QString& s)
 }
 
 // A panel of the status bar: a fixed-width box that hosts one control.
-QWidget* statusPanel(QWidget* parent, int width)
-{
+QWidget* statusPanel(QWidget* parent, int width) {
     auto* panel = new QWidget(parent);
     panel->setFixedSize(width, kStatusHeight - 2);
     return panel;
@@ -62,17 +60,25 @@ QWidget* statusPanel(QWidget* parent, int width)
 
 } // namespace
 
-QString GetShortName(const QString& path) { return path; }
+QString GetShortName(const QString& path) {
+    return path;
+}
 
 // The pictures live in the program's resources, built into this library.
-static void initResources() { Q_INIT_RESOURCE(resources); }
+static void initResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
-QFont programFont()
-{
+QFont programFont() {
     // A Song-style CJK face, as the window was drawn for; else any CJK face.
-    static const char* const kFaces[] = {"SimSun", "宋体", "NSimSun", "AR PL SungtiL GB",
-                                         "Noto Serif CJK SC", "Source Han Serif SC",
-                                         "Noto Sans CJK SC", "WenQuanYi Micro Hei"};
+    static const char* const kFaces[] = {"SimSun",
+                                         "宋体",
+                                         "NSimSun",
+                                         "AR PL SungtiL GB",
+                                         "Noto Serif CJK SC",
+                                         "Source Han Serif SC",
+                                         "Noto Sans CJK SC",
+                                         "WenQuanYi Micro Hei"};
     const QStringList families = QFontDatabase::families();
     QFont font;
     for (const char* face : kFaces) {
@@ -86,8 +92,7 @@ QFont programFont()
     return font;
 }
 
-TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
-{
+TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent) {
     if (!MainFrm)
         MainFrm = this;
     setObjectName(QStringLiteral("MainFrm"));
@@ -112,16 +117,15 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     LoadDefs();
 }
 
-TMainFrm::~TMainFrm()
-{
+TMainFrm::~TMainFrm() {
     if (MainFrm == this)
         MainFrm = nullptr;
 }
 
-void TMainFrm::buildMenus()
-{
+void TMainFrm::buildMenus() {
     auto command = [this](QAction* action, void (TMainFrm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { runGuarded([&] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { runGuarded([&] { (this->*handler)(); }); });
     };
     QMenuBar* bar = menuBar();
     F1 = bar->addMenu(QStringLiteral("文件(&F)"));
@@ -162,13 +166,11 @@ void TMainFrm::buildMenus()
     N6->setCheckable(true);
     command(MD5M1, &TMainFrm::MD5M1Click);
     // A checkable item flips its own tick before it reports the choice.
-    connect(N6, &QAction::triggered, this, [this](bool checked) {
-        runGuarded([&] { setOnTopAndStore(checked); });
-    });
+    connect(N6, &QAction::triggered, this,
+            [this](bool checked) { runGuarded([&] { setOnTopAndStore(checked); }); });
 }
 
-void TMainFrm::buildClientArea()
-{
+void TMainFrm::buildClientArea() {
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
@@ -184,8 +186,10 @@ void TMainFrm::buildClientArea()
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    connect(Button1, &QPushButton::clicked, this, [this] { runGuarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { Button2Click(); }); });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { Button2Click(); }); });
 
     Panel2 = new QWidget(Panel1);
     Panel2->setGeometry(15, 33, 425, 193);
@@ -213,8 +217,7 @@ void TMainFrm::buildClientArea()
     setTabOrder(Memo1, cxTreeList1->table());
 }
 
-void TMainFrm::buildStatusBar()
-{
+void TMainFrm::buildStatusBar() {
     dxStatusBar1 = new QStatusBar(this);
     dxStatusBar1->setSizeGripEnabled(false);
     dxStatusBar1->setFixedHeight(kStatusHeight);
@@ -247,12 +250,12 @@ void TMainFrm::buildStatusBar()
     SpeedButton1->setText(QStringLiteral("▽"));
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setGeometry(1, 2, 48, 14);
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { runGuarded([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { SpeedButton1Click(); }); });
     dxStatusBar1->addWidget(sizePanel);
 }
 
-bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
-{
+bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (watched == SpeedButton2) {
@@ -265,8 +268,7 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainFrm::showEvent(QShowEvent* event)
-{
+void TMainFrm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_)
         return;
@@ -275,10 +277,11 @@ void TMainFrm::showEvent(QShowEvent* event)
     runGuarded([this] { FormShow(); });
 }
 
-void TMainFrm::closeEvent(QCloseEvent* event) { QMainWindow::closeEvent(event); }
+void TMainFrm::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+}
 
-void TMainFrm::FormShow()
-{
+void TMainFrm::FormShow() {
     startDailyVersionCheck();
     ApplyViewOptions();
     // The file named on the command line is analysed whatever AutoAnalyze says.
@@ -291,23 +294,20 @@ void TMainFrm::FormShow()
 // The daily version check belongs to the online part, which is not there yet.
 void TMainFrm::startDailyVersionCheck() {}
 
-void TMainFrm::LoadDefs()
-{
+void TMainFrm::LoadDefs() {
     TrIDLoadDefs(programFolder());
     DefsNum = QString::number(TrIDGetInfo(TRID_GET_DEFSNUM, 0));
     StatusPanel0->setText(QStringLiteral("数据库：") + DefsNum + QStringLiteral("个文件类型"));
 }
 
-void TMainFrm::ApplyViewOptions()
-{
+void TMainFrm::ApplyViewOptions() {
     const bool md5 = ConfigFrm->CheckBox4->isChecked();
     ProgressBar1->setVisible(md5);
     cxTreeList1->setBandVisible(md5);
     cxTreeList1->setColumnVisible(ResultTable::Points, ConfigFrm->CheckBox5->isChecked());
 }
 
-void TMainFrm::Button1Click()
-{
+void TMainFrm::Button1Click() {
     const QString chosen = askOpenFileName(this, QStringLiteral("所有文件(*.*) (*)"));
     if (chosen.isEmpty())
         return;
@@ -318,13 +318,15 @@ void TMainFrm::Button1Click()
         Button2Click();
 }
 
-void TMainFrm::O1Click() { Button1->click(); }
+void TMainFrm::O1Click() {
+    Button1->click();
+}
 
-void TMainFrm::Button2Click()
-{
+void TMainFrm::Button2Click() {
     const QString path = Edit1->text();
     if (trimBlanks(path).isEmpty()) {
-        showMessageBox(QStringLiteral("请选择要分析的文件！"), QStringLiteral("提示"), MB::SYSTEMMODAL);
+        showMessageBox(QStringLiteral("请选择要分析的文件！"), QStringLiteral("提示"),
+                       MB::SYSTEMMODAL);
         return;
     }
     // Tested exactly as typed; a folder passes.
@@ -341,43 +343,54 @@ void TMainFrm::Button2Click()
     DigestStep(shortPath);
 }
 
-void TMainFrm::AnalyzeFileMessage(const QString& path)
-{
+void TMainFrm::AnalyzeFileMessage(const QString& path) {
     if (trimBlanks(path).isEmpty())
         return;
     Edit1->setText(path);
     Button2Click();
 }
 
-void TMainFrm::N2Click() { close(); }
+void TMainFrm::N2Click() {
+    close();
+}
 
-void TMainFrm::S2Click() { ConfigFrm->exec(); }
+void TMainFrm::S2Click() {
+    ConfigFrm->exec();
+}
 
-void TMainFrm::A2Click() { AboutFrm->exec(); }
+void TMainFrm::A2Click() {
+    AboutFrm->exec();
+}
 
 // The definitions update and the version check come with the online part;
 // until then their menu items do nothing.
 void TMainFrm::N3Click() {}
 void TMainFrm::N9Click() {}
 
-void TMainFrm::R1Click() { openWithDefaultHandler(programFolder() + QStringLiteral("简介与说明.txt")); }
+void TMainFrm::R1Click() {
+    openWithDefaultHandler(programFolder() + QStringLiteral("简介与说明.txt"));
+}
 
-void TMainFrm::N5Click() { openWithDefaultHandler(programFolder() + QStringLiteral("开发日志.txt")); }
+void TMainFrm::N5Click() {
+    openWithDefaultHandler(programFolder() + QStringLiteral("开发日志.txt"));
+}
 
-void TMainFrm::Image1Click() { openWithDefaultHandler(QString::fromLatin1(kBannerUrl)); }
+void TMainFrm::Image1Click() {
+    openWithDefaultHandler(QString::fromLatin1(kBannerUrl));
+}
 
-void TMainFrm::N6Click() { N6->trigger(); }
+void TMainFrm::N6Click() {
+    N6->trigger();
+}
 
-void TMainFrm::setOnTopAndStore(bool on)
-{
+void TMainFrm::setOnTopAndStore(bool on) {
     N6->setChecked(on);
     applyOnTop(on);
     writeProfileFlag(QStringLiteral("General"), QStringLiteral("OnTop"), on,
                      programFolder() + QStringLiteral("config.ini"));
 }
 
-void TMainFrm::applyOnTop(bool on)
-{
+void TMainFrm::applyOnTop(bool on) {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == on)
         return;
     const bool visible = isVisible();
@@ -386,8 +399,7 @@ void TMainFrm::applyOnTop(bool on)
         show(); // changing the flags hides the window
 }
 
-void TMainFrm::SpeedButton1Click()
-{
+void TMainFrm::SpeedButton1Click() {
     if (height() == kExpandedHeight) {
         setFixedHeight(NormalHeight);
         SpeedButton1->setText(QStringLiteral("▽"));
@@ -397,13 +409,13 @@ void TMainFrm::SpeedButton1Click()
     }
 }
 
-void TMainFrm::SpeedButton2MouseUp(Qt::MouseButton button, int x, int y)
-{
+void TMainFrm::SpeedButton2MouseUp(Qt::MouseButton button, int x, int y) {
     if (button != Qt::LeftButton)
         return;
     // The menu opens upward: its bottom edge on the button's top edge, its
     // left edge on the button's left edge.
     const QPoint release = SpeedButton2->mapToGlobal(QPoint(x, y));
     const QPoint buttonTopLeft(release.x() - x, release.y() - y);
-    PopupMenu1->popup(QPoint(buttonTopLeft.x(), buttonTopLeft.y() - PopupMenu1->sizeHint().height()));
+    PopupMenu1->popup(
+        QPoint(buttonTopLeft.x(), buttonTopLeft.y() - PopupMenu1->sizeHint().height()));
 }

@@ -25,15 +25,15 @@ public:
 
     // Controls, under the names the rest of the program uses.
     QFrame* Panel1 = nullptr;
-    QLineEdit* Edit1 = nullptr;       // path field
-    QPushButton* Button1 = nullptr;   // "打开文件"
-    QPushButton* Button2 = nullptr;   // "分析"
+    QLineEdit* Edit1 = nullptr;     // path field
+    QPushButton* Button1 = nullptr; // "打开文件"
+    QPushButton* Button2 = nullptr; // "分析"
     QWidget* Panel2 = nullptr;
-    QLabel* Image1 = nullptr;         // banner
+    QLabel* Image1 = nullptr; // banner
     ResultTable* cxTreeList1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;  // log panel
+    QPlainTextEdit* Memo1 = nullptr; // log panel
     QStatusBar* dxStatusBar1 = nullptr;
-    QLabel* StatusPanel0 = nullptr;   // definition count
+    QLabel* StatusPanel0 = nullptr; // definition count
     QProgressBar* ProgressBar1 = nullptr;
     QToolButton* SpeedButton2 = nullptr; // "Fn"
     QToolButton* SpeedButton1 = nullptr; // "▽" / "△"
@@ -50,17 +50,17 @@ public:
     QAction* MD5M1 = nullptr; // "复制MD5码(&M)"
     QAction* N6 = nullptr;    // "在最前端显示(&T)"
 
-    int NormalHeight = 0;             // outer height as created (collapsed)
-    TMd5Thd* CurMd5Thd = nullptr;     // the running or last digest job
+    int NormalHeight = 0;         // outer height as created (collapsed)
+    TMd5Thd* CurMd5Thd = nullptr; // the running or last digest job
 
     // Operations other parts call.
     void LoadDefs();
     void ApplyViewOptions();
 
     // Commands and handlers.
-    void Button1Click();  // Open
+    void Button1Click(); // Open
     void O1Click();
-    void Button2Click();  // Analyze
+    void Button2Click(); // Analyze
     void N2Click();
     void S2Click();
     void A2Click();
@@ -69,8 +69,8 @@ public:
     void R1Click();
     void N5Click();
     void N6Click();
-    void S1Click();       // open log.txt
-    void C1Click();       // clear log.txt
+    void S1Click(); // open log.txt
+    void C1Click(); // clear log.txt
     void Image1Click();
     void SpeedButton1Click();
     void SpeedButton2MouseUp(Qt::MouseButton button, int x, int y);

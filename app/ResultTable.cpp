@@ -22,8 +22,7 @@ const ColumnSpec kColumns[ResultTable::ColumnCount] = {
 };
 } // namespace
 
-ResultTable::ResultTable(QWidget* parent) : QFrame(parent)
-{
+ResultTable::ResultTable(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -54,7 +53,8 @@ ResultTable::ResultTable(QWidget* parent) : QFrame(parent)
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setMinimumSectionSize(8);
     for (int i = 0; i < ColumnCount; ++i) {
-        table_->setHorizontalHeaderItem(i, new QTableWidgetItem(QString::fromUtf8(kColumns[i].caption)));
+        table_->setHorizontalHeaderItem(
+            i, new QTableWidgetItem(QString::fromUtf8(kColumns[i].caption)));
         table_->setColumnWidth(i, kColumns[i].width);
     }
     // Visual order: likelihood, file type, extension, points.
@@ -69,56 +69,67 @@ ResultTable::ResultTable(QWidget* parent) : QFrame(parent)
     band_->setFixedHeight(header->sizeHint().height());
 }
 
-QString ResultTable::bandCaption() const { return band_->text(); }
-void ResultTable::setBandCaption(const QString& caption) { band_->setText(caption); }
-void ResultTable::setBandVisible(bool visible) { band_->setVisible(visible); }
-bool ResultTable::isBandVisible() const { return !band_->isHidden(); }
+QString ResultTable::bandCaption() const {
+    return band_->text();
+}
+void ResultTable::setBandCaption(const QString& caption) {
+    band_->setText(caption);
+}
+void ResultTable::setBandVisible(bool visible) {
+    band_->setVisible(visible);
+}
+bool ResultTable::isBandVisible() const {
+    return !band_->isHidden();
+}
 
-void ResultTable::clear() { table_->setRowCount(0); }
-int ResultTable::rowCount() const { return table_->rowCount(); }
+void ResultTable::clear() {
+    table_->setRowCount(0);
+}
+int ResultTable::rowCount() const {
+    return table_->rowCount();
+}
 
-void ResultTable::addRow(const QStringList& cells)
-{
+void ResultTable::addRow(const QStringList& cells) {
     const int row = table_->rowCount();
     table_->insertRow(row);
     for (int i = 0; i < ColumnCount; ++i)
         table_->setItem(row, i, new QTableWidgetItem(i < cells.size() ? cells[i] : QString()));
 }
 
-QString ResultTable::cell(int row, int valueIndex) const
-{
+QString ResultTable::cell(int row, int valueIndex) const {
     const QTableWidgetItem* item = table_->item(row, valueIndex);
     return item ? item->text() : QString();
 }
 
-QString ResultTable::columnCaption(int valueIndex) const
-{
+QString ResultTable::columnCaption(int valueIndex) const {
     return table_->horizontalHeaderItem(valueIndex)->text();
 }
 
-int ResultTable::visualPosition(int valueIndex) const
-{
+int ResultTable::visualPosition(int valueIndex) const {
     return table_->horizontalHeader()->visualIndex(valueIndex);
 }
 
-void ResultTable::setColumnVisible(int valueIndex, bool visible)
-{
+void ResultTable::setColumnVisible(int valueIndex, bool visible) {
     table_->setColumnHidden(valueIndex, !visible);
     stretchColumns();
 }
 
-bool ResultTable::isColumnVisible(int valueIndex) const { return !table_->isColumnHidden(valueIndex); }
-int ResultTable::columnWidth(int valueIndex) const { return table_->columnWidth(valueIndex); }
-int ResultTable::designWidth(int valueIndex) { return kColumns[valueIndex].width; }
+bool ResultTable::isColumnVisible(int valueIndex) const {
+    return !table_->isColumnHidden(valueIndex);
+}
+int ResultTable::columnWidth(int valueIndex) const {
+    return table_->columnWidth(valueIndex);
+}
+int ResultTable::designWidth(int valueIndex) {
+    return kColumns[valueIndex].width;
+}
 
-void ResultTable::resizeEvent(QResizeEvent* event)
-{
+void ResultTable::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     stretchColumns();
 }
 
-bool ResultTable::eventFilter(QObject* watched, QEvent* event)
-{
+bool ResultTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_->viewport() && event->type() == QEvent::Resize)
         stretchColumns();
     return QFrame::eventFilter(watched, event);
@@ -126,8 +137,7 @@ bool ResultTable::eventFilter(QObject* watched, QEvent* event)
 
 // The visible columns share the viewport's width in proportion to their
 // design widths; the last one takes what rounding leaves.
-void ResultTable::stretchColumns()
-{
+void ResultTable::stretchColumns() {
     const int available = table_->viewport()->width();
     if (available <= 0)
         return;

@@ -1,7 +1,7 @@
 // Program entry: the first start of a user's program folder runs the program;
 // a later start hands its file to the first one and ends.
-#include "app/About.h"
 #include "app/Main.h"
+#include "app/About.h"
 #include "platform/InstanceChannel.h"
 #include "settings/Config.h"
 
@@ -15,21 +15,18 @@
 namespace {
 
 // The folder of this executable, found before any application object exists.
-QString executableFolder()
-{
+QString executableFolder() {
     const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     return QFileInfo(exe).absolutePath() + QLatin1Char('/');
 }
 
 // Only the first argument counts; an empty one counts as none.
-QString firstArgument(int argc, char** argv)
-{
+QString firstArgument(int argc, char** argv) {
     return argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 }
 
 // A relative path means the sender's working folder, not the receiver's.
-QString pathToHandOver(const QString& argument)
-{
+QString pathToHandOver(const QString& argument) {
     if (argument.trimmed().isEmpty() || QDir::isAbsolutePath(argument))
         return argument;
     return QDir::current().absoluteFilePath(argument);
@@ -37,8 +34,7 @@ QString pathToHandOver(const QString& argument)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const QString folder = executableFolder();
     const QString argument = firstArgument(argc, argv);
 

@@ -28,8 +28,7 @@ const char* const kBanner = "Quarvex 文件类型识别器 V2.0";
 // Rounds the share's 18-significant-digit decimal text to one decimal place,
 // a half going up, so 6.25 gives 6.3 and 0.15 gives 0.2 although neither is
 // exact in binary.
-QString oneDecimal(long double value)
-{
+QString oneDecimal(long double value) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17Le", value);
     QByteArray text(buf);
@@ -73,43 +72,40 @@ QString oneDecimal(long double value)
     bool allZero = true;
     for (char c : kept)
         allZero = allZero && c == '0';
-    QString out = QString::fromLatin1(kept.left(kept.size() - 1)) + QLocale::system().decimalPoint() +
-                  QLatin1Char(kept.back());
+    QString out = QString::fromLatin1(kept.left(kept.size() - 1)) +
+                  QLocale::system().decimalPoint() + QLatin1Char(kept.back());
     if (negative && !allZero)
         out.prepend(QLatin1Char('-'));
     return out;
 }
 
-void appendLine(QPlainTextEdit* memo, const QString& line)
-{
+void appendLine(QPlainTextEdit* memo, const QString& line) {
     memo->appendPlainText(line);
 }
 
 } // namespace
 
-QString shareText(long double share)
-{
+QString shareText(long double share) {
     return (oneDecimal(share) + QLatin1Char('%')).rightJustified(6, QLatin1Char(' '));
 }
 
-long double candidateShare(int points, std::int64_t shownSum, int shown)
-{
+long double candidateShare(int points, std::int64_t shownSum, int shown) {
     if (shownSum > 0)
         return static_cast<long double>(points) * 100.0L / static_cast<long double>(shownSum);
     return shown > 0 ? 100.0L / shown : 0.0L;
 }
 
-TAnalyzeThd::TAnalyzeThd(const QString& shortPath) : shortPath_(shortPath)
-{
+TAnalyzeThd::TAnalyzeThd(const QString& shortPath) : shortPath_(shortPath) {
     ++active;
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     start();
 }
 
-int TAnalyzeThd::activeCount() { return active; }
+int TAnalyzeThd::activeCount() {
+    return active;
+}
 
-void TAnalyzeThd::run()
-{
+void TAnalyzeThd::run() {
     runBodyOnUiThread([this] {
         struct Done {
             ~Done() { --active; }
@@ -118,8 +114,7 @@ void TAnalyzeThd::run()
     });
 }
 
-void TAnalyzeThd::RunAnalysis()
-{
+void TAnalyzeThd::RunAnalysis() {
     TMainFrm* frm = MainFrm;
     if (!frm)
         return;
@@ -129,8 +124,7 @@ void TAnalyzeThd::RunAnalysis()
     // However the body ends, the controls come back.
     struct Restore {
         TMainFrm* frm;
-        ~Restore()
-        {
+        ~Restore() {
             if (MainFrm == frm) {
                 frm->Edit1->setEnabled(true);
                 frm->Button2->setEnabled(true);
@@ -139,12 +133,14 @@ void TAnalyzeThd::RunAnalysis()
     } restore{frm};
 
     appendLine(memo, QString::fromUtf8(kBanner));
-    appendLine(memo, QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    appendLine(memo,
+               QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     appendLine(memo, QString());
     appendLine(memo, QStringLiteral("正在加载数据库..."));
     TrIDLoadDefs(programFolder());
     appendLine(memo, QStringLiteral("找到%1个数据！").arg(TrIDGetInfo(TRID_GET_DEFSNUM, 0)));
-    appendLine(memo, QStringLiteral("正在加载目标文件“") + frm->Edit1->text() + QStringLiteral("”..."));
+    appendLine(memo,
+               QStringLiteral("正在加载目标文件“") + frm->Edit1->text() + QStringLiteral("”..."));
     TrIDSubmitFile(shortPath_);
     appendLine(memo, QStringLiteral("正在分析目标文件的特征码..."));
     if (TrID_Analyze() == 0)

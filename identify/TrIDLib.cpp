@@ -7,20 +7,17 @@ namespace {
 constexpr int kBufferSize = 4096;
 } // namespace
 
-int TrIDLoadDefs(const QString& folder)
-{
+int TrIDLoadDefs(const QString& folder) {
     const QByteArray native = QFile::encodeName(folder);
     return TrID_LoadDefsPack(native.constData());
 }
 
-int TrIDSubmitFile(const QString& path)
-{
+int TrIDSubmitFile(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     return TrID_SubmitFileA(native.constData());
 }
 
-int TrIDGetInfo(int code, int index, QString& text)
-{
+int TrIDGetInfo(int code, int index, QString& text) {
     // One byte more than the library may write, so the text always ends.
     char buffer[kBufferSize + 1];
     std::memset(buffer, 0, sizeof buffer);
@@ -29,8 +26,7 @@ int TrIDGetInfo(int code, int index, QString& text)
     return result;
 }
 
-int TrIDGetInfo(int code, int index)
-{
+int TrIDGetInfo(int code, int index) {
     QString ignored;
     return TrIDGetInfo(code, index, ignored);
 }

@@ -6,11 +6,11 @@
 #include "engine/tridlib.h" // TrID_Analyze is called directly, it has no binding
 
 // Info codes of TrID_GetInfo.
-constexpr int TRID_GET_RES_NUM = 1;        // InfoResCount
-constexpr int TRID_GET_RES_FILETYPE = 2;   // InfoResType
-constexpr int TRID_GET_RES_FILEEXT = 3;    // InfoResExt
-constexpr int TRID_GET_RES_POINTS = 4;     // InfoResPoints
-constexpr int TRID_GET_DEFSNUM = 1004;     // InfoDefsCount
+constexpr int TRID_GET_RES_NUM = 1;      // InfoResCount
+constexpr int TRID_GET_RES_FILETYPE = 2; // InfoResType
+constexpr int TRID_GET_RES_FILEEXT = 3;  // InfoResExt
+constexpr int TRID_GET_RES_POINTS = 4;   // InfoResPoints
+constexpr int TRID_GET_DEFSNUM = 1004;   // InfoDefsCount
 
 // Loads the definitions package found in folder (with its trailing separator).
 int TrIDLoadDefs(const QString& folder);

@@ -5,16 +5,14 @@
 #include <QCoreApplication>
 #include <exception>
 
-void showErrorBox(const QString& text)
-{
+void showErrorBox(const QString& text) {
     QString caption = QCoreApplication::applicationName();
     if (caption.isEmpty())
         caption = QStringLiteral("Quarvex");
     showMessageBox(text, caption, MB::OK | MB::ICONSTOP);
 }
 
-void runGuarded(const std::function<void()>& handler)
-{
+void runGuarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {

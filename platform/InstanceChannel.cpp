@@ -16,8 +16,7 @@ namespace {
 
 // A folder only this user can enter: the session's runtime folder when the
 // system made one, else a private folder of our own under /tmp.
-QString privateRuntimeFolder()
-{
+QString privateRuntimeFolder() {
     const uid_t uid = ::getuid();
     auto isPrivate = [uid](const QString& dir) {
         struct stat st {};
@@ -37,8 +36,7 @@ QString privateRuntimeFolder()
     return QStringLiteral("/tmp");
 }
 
-QByteArray frame(const QString& path)
-{
+QByteArray frame(const QString& path) {
     const QByteArray bytes = path.toUtf8();
     QByteArray out;
     QDataStream s(&out, QIODevice::WriteOnly);
@@ -49,34 +47,29 @@ QByteArray frame(const QString& path)
 
 } // namespace
 
-InstanceNames instanceNames(const QString& programFolder)
-{
+InstanceNames instanceNames(const QString& programFolder) {
     const QString folder = QFileInfo(programFolder).canonicalFilePath().isEmpty()
                                ? QDir::cleanPath(programFolder)
                                : QFileInfo(programFolder).canonicalFilePath();
     const QByteArray hash =
         QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    const QString base = privateRuntimeFolder() + QStringLiteral("/quarvex-%1-%2")
-                                                      .arg(::getuid())
-                                                      .arg(QString::fromLatin1(hash));
+    const QString base =
+        privateRuntimeFolder() +
+        QStringLiteral("/quarvex-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
     return {base + QStringLiteral(".lock"), base + QStringLiteral(".sock")};
 }
 
 InstanceChannel::InstanceChannel(const QString& programFolder, QObject* parent)
-    : QObject(parent), names_(instanceNames(programFolder))
-{
-}
+    : QObject(parent), names_(instanceNames(programFolder)) {}
 
-InstanceChannel::~InstanceChannel()
-{
+InstanceChannel::~InstanceChannel() {
     if (server_)
         server_->close();
     if (lock_)
         lock_->unlock();
 }
 
-bool InstanceChannel::claim()
-{
+bool InstanceChannel::claim() {
     lock_ = std::make_unique<QLockFile>(names_.lockPath);
     // Never stale by age: only a lock whose process is gone is taken over.
     lock_->setStaleLockTime(0);
@@ -86,8 +79,7 @@ bool InstanceChannel::claim()
     return false;
 }
 
-bool InstanceChannel::listen(std::function<void(const QString&)> handler)
-{
+bool InstanceChannel::listen(std::function<void(const QString&)> handler) {
     handler_ = std::move(handler);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -106,8 +98,7 @@ bool InstanceChannel::listen(std::function<void(const QString&)> handler)
     return true;
 }
 
-void InstanceChannel::readFrom(QLocalSocket* socket)
-{
+void InstanceChannel::readFrom(QLocalSocket* socket) {
     if (socket->property("done").toBool())
         return;
     if (socket->bytesAvailable() < 4)
@@ -138,8 +129,7 @@ void InstanceChannel::readFrom(QLocalSocket* socket)
 }
 
 bool sendPathToFirstInstance(const QString& programFolder, const QString& path,
-                             int connectTimeoutMs)
-{
+                             int connectTimeoutMs) {
     const InstanceNames names = instanceNames(programFolder);
     QLocalSocket socket;
     QDeadlineTimer deadline(connectTimeoutMs);

@@ -20,14 +20,12 @@ int pending = 0;
 
 void runNext();
 
-void scheduleNext()
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { runNext(); },
-                              Qt::QueuedConnection);
+void scheduleNext() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { runNext(); }, Qt::QueuedConnection);
 }
 
-void runNext()
-{
+void runNext() {
     if (running || queue.empty())
         return;
     Entry entry = std::move(queue.front());
@@ -47,8 +45,7 @@ void runNext()
 
 } // namespace
 
-void runBodyOnUiThread(std::function<void()> body)
-{
+void runBodyOnUiThread(std::function<void()> body) {
     auto done = std::make_shared<QSemaphore>(0);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -61,4 +58,6 @@ void runBodyOnUiThread(std::function<void()> body)
     done->acquire();
 }
 
-int pendingUiBodies() { return pending; }
+int pendingUiBodies() {
+    return pending;
+}

@@ -9,8 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-static QFont cjkFont(int pixels, bool bold)
-{
+static QFont cjkFont(int pixels, bool bold) {
     const QStringList families = QFontDatabase::families();
     for (const char* face : {"Noto Serif CJK SC", "Noto Sans CJK SC"}) {
         if (families.contains(QString::fromUtf8(face))) {
@@ -26,8 +25,7 @@ static QFont cjkFont(int pixels, bool bold)
 }
 
 // A magnifier over a page: the program looks into files.
-static void drawMark(QPainter& p, const QRectF& box)
-{
+static void drawMark(QPainter& p, const QRectF& box) {
     const qreal s = box.width();
     p.save();
     p.translate(box.topLeft());
@@ -50,7 +48,8 @@ static void drawMark(QPainter& p, const QRectF& box)
     p.drawPath(fold);
     p.setPen(QPen(QColor(30, 90, 160), s * 0.05));
     for (int i = 0; i < 3; ++i)
-        p.drawLine(QPointF(s * 0.28, s * (0.40 + i * 0.12)), QPointF(s * 0.58, s * (0.40 + i * 0.12)));
+        p.drawLine(QPointF(s * 0.28, s * (0.40 + i * 0.12)),
+                   QPointF(s * 0.58, s * (0.40 + i * 0.12)));
     p.setPen(QPen(QColor(230, 120, 20), s * 0.09, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(s * 0.60, s * 0.62), s * 0.17, s * 0.17);
@@ -58,8 +57,7 @@ static void drawMark(QPainter& p, const QRectF& box)
     p.restore();
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
 

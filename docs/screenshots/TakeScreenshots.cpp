@@ -22,8 +22,7 @@
 
 namespace {
 
-template <class Pred> bool settle(Pred pred, int limitMs = 20000)
-{
+template <class Pred> bool settle(Pred pred, int limitMs = 20000) {
     QDeadlineTimer deadline(limitMs);
     while (!pred() && !deadline.hasExpired()) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -37,8 +36,7 @@ template <class Pred> bool settle(Pred pred, int limitMs = 20000)
     return pred();
 }
 
-bool shoot(QWidget* w, const QString& path)
-{
+bool shoot(QWidget* w, const QString& path) {
     const QPixmap shot = w->screen()->grabWindow(0, w->x(), w->y(), w->width(), w->height());
     const bool ok = shot.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
@@ -47,8 +45,7 @@ bool shoot(QWidget* w, const QString& path)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarvex"));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");

@@ -12,8 +12,7 @@
 
 namespace {
 
-QByteArray pngBytes()
-{
+QByteArray pngBytes() {
     QImage image(16, 8, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QByteArray bytes;
@@ -23,8 +22,7 @@ QByteArray pngBytes()
     return bytes;
 }
 
-void writeZip(const QString& path)
-{
+void writeZip(const QString& path) {
     int error = 0;
     zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(zip, nullptr);
@@ -35,8 +33,7 @@ void writeZip(const QString& path)
 }
 
 // Bytes that carry no signature: a fixed pseudo-random sequence.
-QByteArray noiseBytes(int size)
-{
+QByteArray noiseBytes(int size) {
     QByteArray bytes(size, '\0');
     quint32 x = 2463534242u;
     for (char& c : bytes) {
@@ -52,19 +49,18 @@ QByteArray noiseBytes(int size)
 
 class AnalyzeTest : public AppFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AppFixture::SetUp();
         if (HasFatalFailure())
             return;
-        writeConfig("[General]\r\nOutMax=5\r\nShowPts=1\r\nAnalyzeMD5=0\r\n[Log]\r\nAutoSave=0\r\n");
+        writeConfig(
+            "[General]\r\nOutMax=5\r\nShowPts=1\r\nAnalyzeMD5=0\r\n[Log]\r\nAutoSave=0\r\n");
         createWindows();
     }
 
     // The lines and rows the job must have written, from the library's own
     // answers about the analysis it just made.
-    void expectCandidatesShown(const QString& path, int outMax)
-    {
+    void expectCandidatesShown(const QString& path, int outMax) {
         const QStringList lines = memoLines();
         const int count = TrIDGetInfo(TRID_GET_RES_NUM, 0);
         ASSERT_GT(count, 0);
@@ -94,28 +90,28 @@ protected:
             EXPECT_EQ(t->cell(j - 1, ResultTable::Extension), ext);
             EXPECT_EQ(t->cell(j - 1, ResultTable::FileType), type);
             EXPECT_EQ(t->cell(j - 1, ResultTable::Points), QString::number(pts));
-            EXPECT_EQ(lines[8 + j], share + QStringLiteral(" (.") + ext + QStringLiteral(") ") + type +
-                                        QStringLiteral(" [") + QString::number(pts) + QStringLiteral("]"));
+            EXPECT_EQ(lines[8 + j], share + QStringLiteral(" (.") + ext + QStringLiteral(") ") +
+                                        type + QStringLiteral(" [") + QString::number(pts) +
+                                        QStringLiteral("]"));
         }
         EXPECT_NEAR(total, 100.0, 0.05 * shown + 0.001);
         EXPECT_EQ(lines[9 + shown], QString());
         EXPECT_EQ(lines[10 + shown], QStringLiteral("分析完成！"));
     }
 
-    void expectControlsEnabled()
-    {
+    void expectControlsEnabled() {
         EXPECT_TRUE(MainFrm->Edit1->isEnabled());
         EXPECT_TRUE(MainFrm->Button2->isEnabled());
     }
 };
 
-TEST_F(AnalyzeTest, PngAndZipFillTableAndLog)
-{
+TEST_F(AnalyzeTest, PngAndZipFillTableAndLog) {
     const QString png = folder + QStringLiteral("picture.png");
     writeFile(png, pngBytes());
     analyze(png);
     expectCandidatesShown(png, 5);
-    EXPECT_TRUE(MainFrm->cxTreeList1->cell(0, ResultTable::Extension).contains(QLatin1String("PNG"), Qt::CaseInsensitive));
+    EXPECT_TRUE(MainFrm->cxTreeList1->cell(0, ResultTable::Extension)
+                    .contains(QLatin1String("PNG"), Qt::CaseInsensitive));
     expectControlsEnabled();
     // AnalyzeMD5 is off here: the caption still says computing, nothing to copy.
     EXPECT_EQ(MainFrm->cxTreeList1->bandCaption(), QStringLiteral("文件的MD5值：正在计算..."));
@@ -126,11 +122,11 @@ TEST_F(AnalyzeTest, PngAndZipFillTableAndLog)
     writeZip(zip);
     analyze(zip);
     expectCandidatesShown(zip, 5);
-    EXPECT_TRUE(MainFrm->cxTreeList1->cell(0, ResultTable::Extension).contains(QLatin1String("ZIP"), Qt::CaseInsensitive));
+    EXPECT_TRUE(MainFrm->cxTreeList1->cell(0, ResultTable::Extension)
+                    .contains(QLatin1String("ZIP"), Qt::CaseInsensitive));
 }
 
-TEST_F(AnalyzeTest, OutMaxCapsRowsAndSharesAreOfTheShownOnly)
-{
+TEST_F(AnalyzeTest, OutMaxCapsRowsAndSharesAreOfTheShownOnly) {
     const QString zip = folder + QStringLiteral("archive.zip");
     writeZip(zip);
     for (int outMax : {1, 2, 100}) {
@@ -138,13 +134,13 @@ TEST_F(AnalyzeTest, OutMaxCapsRowsAndSharesAreOfTheShownOnly)
         analyze(zip);
         expectCandidatesShown(zip, outMax);
         if (outMax == 1) {
-            EXPECT_EQ(MainFrm->cxTreeList1->cell(0, ResultTable::Likelihood), QStringLiteral("100.0%"));
+            EXPECT_EQ(MainFrm->cxTreeList1->cell(0, ResultTable::Likelihood),
+                      QStringLiteral("100.0%"));
         }
     }
 }
 
-TEST_F(AnalyzeTest, OutMaxZeroShowsNoRowButFinishes)
-{
+TEST_F(AnalyzeTest, OutMaxZeroShowsNoRowButFinishes) {
     const QString png = folder + QStringLiteral("p.png");
     writeFile(png, pngBytes());
     ConfigFrm->Edit1->setText(QStringLiteral("0"));
@@ -152,12 +148,11 @@ TEST_F(AnalyzeTest, OutMaxZeroShowsNoRowButFinishes)
     const QStringList lines = memoLines();
     EXPECT_EQ(MainFrm->cxTreeList1->rowCount(), 0);
     ASSERT_EQ(lines.size(), 11);
-    EXPECT_EQ(lines.mid(7), (QStringList{QStringLiteral("找到匹配类型，开始导出结果："), QString(), QString(),
-                                         QStringLiteral("分析完成！")}));
+    EXPECT_EQ(lines.mid(7), (QStringList{QStringLiteral("找到匹配类型，开始导出结果："), QString(),
+                                         QString(), QStringLiteral("分析完成！")}));
 }
 
-TEST_F(AnalyzeTest, OutMaxNotANumberEndsAfterTheHeaderLines)
-{
+TEST_F(AnalyzeTest, OutMaxNotANumberEndsAfterTheHeaderLines) {
     const QString png = folder + QStringLiteral("p.png");
     writeFile(png, pngBytes());
     for (const QString& bad : {QStringLiteral("abc"), QString(), QStringLiteral("99999999999")}) {
@@ -173,8 +168,7 @@ TEST_F(AnalyzeTest, OutMaxNotANumberEndsAfterTheHeaderLines)
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
-TEST_F(AnalyzeTest, RefusedPathsShowTheirBoxAndClearNothing)
-{
+TEST_F(AnalyzeTest, RefusedPathsShowTheirBoxAndClearNothing) {
     const QString before = MainFrm->Memo1->toPlainText();
     const QString present = folder + QStringLiteral("p.png");
     writeFile(present, pngBytes());
@@ -200,8 +194,7 @@ TEST_F(AnalyzeTest, RefusedPathsShowTheirBoxAndClearNothing)
     }
 }
 
-TEST_F(AnalyzeTest, AFolderPassesTheCheckAndGoesToTheLibrary)
-{
+TEST_F(AnalyzeTest, AFolderPassesTheCheckAndGoesToTheLibrary) {
     const QString sub = folder + QStringLiteral("a folder");
     ASSERT_TRUE(QDir().mkdir(sub));
     analyze(sub);
@@ -213,8 +206,7 @@ TEST_F(AnalyzeTest, AFolderPassesTheCheckAndGoesToTheLibrary)
     expectControlsEnabled();
 }
 
-TEST_F(AnalyzeTest, NoCandidateGivesReasonLinesAndOneBox)
-{
+TEST_F(AnalyzeTest, NoCandidateGivesReasonLinesAndOneBox) {
     const QString noise = folder + QStringLiteral("noise.bin");
     writeFile(noise, noiseBytes(4096));
     analyze(noise);
@@ -234,8 +226,7 @@ TEST_F(AnalyzeTest, NoCandidateGivesReasonLinesAndOneBox)
     EXPECT_EQ(MainFrm->cxTreeList1->rowCount(), 0);
 }
 
-TEST_F(AnalyzeTest, WithoutPackageTheAnalysisStopsSilently)
-{
+TEST_F(AnalyzeTest, WithoutPackageTheAnalysisStopsSilently) {
     const QString png = folder + QStringLiteral("p.png");
     writeFile(png, pngBytes());
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("defs.qpk")));
@@ -249,8 +240,7 @@ TEST_F(AnalyzeTest, WithoutPackageTheAnalysisStopsSilently)
     expectControlsEnabled();
 }
 
-TEST_F(AnalyzeTest, AutoSaveAppendsTheLogPanelToLogTxt)
-{
+TEST_F(AnalyzeTest, AutoSaveAppendsTheLogPanelToLogTxt) {
     const QString png = folder + QStringLiteral("p.png");
     writeFile(png, pngBytes());
     const QString log = folder + QStringLiteral("log.txt");
@@ -263,8 +253,7 @@ TEST_F(AnalyzeTest, AutoSaveAppendsTheLogPanelToLogTxt)
     EXPECT_TRUE(saved.contains(QStringLiteral("分析完成！")));
 }
 
-TEST_F(AnalyzeTest, FailedLogWriteEndsTheJobQuietly)
-{
+TEST_F(AnalyzeTest, FailedLogWriteEndsTheJobQuietly) {
     const QString png = folder + QStringLiteral("p.png");
     writeFile(png, pngBytes());
     // log.txt cannot be written when a folder has taken its name.
@@ -277,8 +266,7 @@ TEST_F(AnalyzeTest, FailedLogWriteEndsTheJobQuietly)
     expectControlsEnabled();
 }
 
-TEST_F(AnalyzeTest, TwoCommandsBeforeTheFirstBodyRunKeepBothJobsOutput)
-{
+TEST_F(AnalyzeTest, TwoCommandsBeforeTheFirstBodyRunKeepBothJobsOutput) {
     const QString a = folder + QStringLiteral("a.png");
     const QString b = folder + QStringLiteral("b.zip");
     writeFile(a, pngBytes());
@@ -297,23 +285,21 @@ TEST_F(AnalyzeTest, TwoCommandsBeforeTheFirstBodyRunKeepBothJobsOutput)
     expectControlsEnabled();
 }
 
-TEST(ShareText, RoundsHalfUpOnTheDecimalValueAndPadsToSix)
-{
+TEST(ShareText, RoundsHalfUpOnTheDecimalValueAndPadsToSix) {
     struct Case {
         long double share;
         const char* text;
     } cases[] = {
-        {6.25L, "  6.3%"},   {0.15L, "  0.2%"},   {0.05L, "  0.1%"},  {100.0L, "100.0%"},
-        {62.5L, " 62.5%"},   {5.0L, "  5.0%"},    {0.0L, "  0.0%"},   {99.95L, "100.0%"},
-        {100.0L * 2 / 3, " 66.7%"}, {100.0L / 3, " 33.3%"}, {9.96L, " 10.0%"}, {0.04L, "  0.0%"},
+        {6.25L, "  6.3%"},           {0.15L, "  0.2%"},      {0.05L, "  0.1%"}, {100.0L, "100.0%"},
+        {62.5L, " 62.5%"},           {5.0L, "  5.0%"},       {0.0L, "  0.0%"},  {99.95L, "100.0%"},
+        {100.0L * 2 / 3, " 66.7%"},  {100.0L / 3, " 33.3%"}, {9.96L, " 10.0%"}, {0.04L, "  0.0%"},
         {1.0L * 100 / 16, "  6.3%"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shareText(c.share), QString::fromLatin1(c.text)) << double(c.share);
 }
 
-TEST(CandidateShare, SumsPastTwoToThe31AndZeroSums)
-{
+TEST(CandidateShare, SumsPastTwoToThe31AndZeroSums) {
     // Two candidates at the largest point value: the sum does not overflow.
     EXPECT_EQ(shareText(candidateShare(2147483647, 2LL * 2147483647, 2)), QStringLiteral(" 50.0%"));
     // Points that add up to nothing: every shown candidate equally likely.

@@ -21,27 +21,23 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-inline QString builtFile(const char* name)
-{
+inline QString builtFile(const char* name) {
     return QStringLiteral(QUARVEX_BIN_DIR "/") + QString::fromLatin1(name);
 }
 
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
+inline void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-inline QByteArray readFile(const QString& path)
-{
+inline QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Serves the UI thread's queue until pred holds or a generous limit passes.
-template <class Pred> bool waitFor(Pred pred, int limitMs = 30000)
-{
+template <class Pred> bool waitFor(Pred pred, int limitMs = 30000) {
     QDeadlineTimer deadline(limitMs);
     while (!pred()) {
         if (deadline.hasExpired())
@@ -54,8 +50,7 @@ template <class Pred> bool waitFor(Pred pred, int limitMs = 30000)
 
 class AppFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         folder = dir.path() + QLatin1Char('/');
         ASSERT_TRUE(QFile::copy(builtFile("defs.qpk"), folder + QStringLiteral("defs.qpk")));
@@ -63,8 +58,7 @@ protected:
         setOpener([this](const QString& target) { opened.append(target); });
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         waitFor([] { return TAnalyzeThd::activeCount() == 0; });
         destroyWindows();
         setOpener({});
@@ -72,17 +66,17 @@ protected:
     }
 
     // config.ini lines, written before the windows are created.
-    void writeConfig(const QByteArray& text) { writeFile(folder + QStringLiteral("config.ini"), text); }
+    void writeConfig(const QByteArray& text) {
+        writeFile(folder + QStringLiteral("config.ini"), text);
+    }
 
-    void createWindows()
-    {
+    void createWindows() {
         MainFrm = new TMainFrm;
         ConfigFrm = new TConfigFrm(MainFrm);
         AboutFrm = new TAboutFrm(MainFrm);
     }
 
-    void destroyWindows()
-    {
+    void destroyWindows() {
         delete MainFrm; // owns the two dialogs
         MainFrm = nullptr;
         ConfigFrm = nullptr;
@@ -90,8 +84,7 @@ protected:
     }
 
     // Runs the Analyze command on path and waits until its job has ended.
-    void analyze(const QString& path)
-    {
+    void analyze(const QString& path) {
         MainFrm->Edit1->setText(path);
         MainFrm->Button2Click();
         ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }));

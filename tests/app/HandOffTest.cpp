@@ -17,23 +17,23 @@ namespace {
 
 class HandOffTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         folder = dir.path() + QStringLiteral("/prog/");
         ASSERT_TRUE(QDir().mkpath(folder));
         for (const char* name : {"quarvex", "libtridlib.so", "defs.qpk"})
             ASSERT_TRUE(QFile::copy(builtFile(name), folder + QString::fromLatin1(name))) << name;
-        QFile::setPermissions(folder + QStringLiteral("quarvex"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder + QStringLiteral("quarvex"), QFileDevice::ReadOwner |
+                                                                      QFileDevice::WriteOwner |
+                                                                      QFileDevice::ExeOwner);
         // AutoSave on and the daily check off, so every analysis lands in log.txt.
         writeFile(folder + QStringLiteral("config.ini"),
-                  "[General]\r\nAutoAnalyze=0\r\n[Log]\r\nAutoSave=1\r\nMaxSize=1024\r\n[Ver]\r\nVerCHK=0\r\n");
+                  "[General]\r\nAutoAnalyze=0\r\n[Log]\r\nAutoSave=1\r\nMaxSize=1024\r\n[Ver]"
+                  "\r\nVerCHK=0\r\n");
         names = instanceNames(folder);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         for (auto& p : processes) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
@@ -44,8 +44,7 @@ protected:
         QFile::remove(names.serverName);
     }
 
-    QProcess* start(const QStringList& args, const QString& workDir = QString())
-    {
+    QProcess* start(const QStringList& args, const QString& workDir = QString()) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -59,8 +58,7 @@ protected:
     }
 
     // The first instance listens once its windows exist.
-    bool listening() const
-    {
+    bool listening() const {
         QLocalSocket probe;
         probe.connectToServer(names.serverName);
         const bool ok = probe.waitForConnected(200);
@@ -78,8 +76,7 @@ protected:
 
 } // namespace
 
-TEST_F(HandOffTest, LaterStartHandsItsRelativePathOverAndEnds)
-{
+TEST_F(HandOffTest, LaterStartHandsItsRelativePathOverAndEnds) {
     QProcess* first = start({});
     ASSERT_TRUE(waitFor([&] { return listening(); })) << "first instance never listened";
 
@@ -92,7 +89,8 @@ TEST_F(HandOffTest, LaterStartHandsItsRelativePathOverAndEnds)
         name += QStringLiteral("名");
     name += QStringLiteral(".zip");
     ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("sub")));
-    writeFile(work + QStringLiteral("sub/") + name, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    writeFile(work + QStringLiteral("sub/") + name,
+              QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
     const QString relative = QStringLiteral("sub/") + name;
 
     QProcess* second = start({relative}, work);
@@ -102,13 +100,14 @@ TEST_F(HandOffTest, LaterStartHandsItsRelativePathOverAndEnds)
     EXPECT_EQ(first->state(), QProcess::Running);
 
     const QString absolute = QDir(work).absoluteFilePath(relative);
-    ASSERT_TRUE(waitFor([&] { return log().contains(QStringLiteral("分析完成！")); })) << log().toStdString();
-    EXPECT_TRUE(log().contains(QStringLiteral("正在加载目标文件“") + absolute + QStringLiteral("”...")))
+    ASSERT_TRUE(waitFor([&] { return log().contains(QStringLiteral("分析完成！")); }))
+        << log().toStdString();
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("正在加载目标文件“") + absolute + QStringLiteral("”...")))
         << log().toStdString();
 }
 
-TEST_F(HandOffTest, LaterStartWithoutFileChangesNothing)
-{
+TEST_F(HandOffTest, LaterStartWithoutFileChangesNothing) {
     QProcess* first = start({});
     ASSERT_TRUE(waitFor([&] { return listening(); }));
     QProcess* second = start({});
@@ -122,8 +121,7 @@ TEST_F(HandOffTest, LaterStartWithoutFileChangesNothing)
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("log.txt")));
 }
 
-TEST_F(HandOffTest, StartAfterKilledFirstInstanceBecomesFirst)
-{
+TEST_F(HandOffTest, StartAfterKilledFirstInstanceBecomesFirst) {
     QProcess* first = start({});
     ASSERT_TRUE(waitFor([&] { return listening(); }));
     first->kill(); // SIGKILL: no clean-up at all
@@ -143,14 +141,12 @@ TEST_F(HandOffTest, StartAfterKilledFirstInstanceBecomesFirst)
     EXPECT_TRUE(log().contains(file));
 }
 
-TEST_F(HandOffTest, TwoSimultaneousStartsLeaveOneInstance)
-{
+TEST_F(HandOffTest, TwoSimultaneousStartsLeaveOneInstance) {
     QProcess* a = start({});
     QProcess* b = start({});
     // One of them is a later start without a file: it ends by itself.
-    ASSERT_TRUE(waitFor([&] {
-        return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning;
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; }));
     ASSERT_TRUE(waitFor([&] { return listening(); }));
     QProcess* ended = a->state() == QProcess::NotRunning ? a : b;
     QProcess* stays = ended == a ? b : a;
@@ -159,11 +155,11 @@ TEST_F(HandOffTest, TwoSimultaneousStartsLeaveOneInstance)
     EXPECT_EQ(stays->state(), QProcess::Running);
 }
 
-TEST_F(HandOffTest, FirstStartAnalysesItsCommandLineFile)
-{
+TEST_F(HandOffTest, FirstStartAnalysesItsCommandLineFile) {
     const QString file = dir.path() + QStringLiteral("/given.zip");
     writeFile(file, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
     start({file});
-    ASSERT_TRUE(waitFor([&] { return log().contains(QStringLiteral("分析完成！")); })) << log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return log().contains(QStringLiteral("分析完成！")); }))
+        << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("正在加载目标文件“") + file));
 }

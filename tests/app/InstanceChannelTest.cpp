@@ -13,8 +13,7 @@ namespace {
 
 class InstanceChannelTest : public AppFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AppFixture::SetUp();
         if (HasFatalFailure())
             return;
@@ -23,8 +22,7 @@ protected:
     }
 
     // Sends on a worker thread, since the receiver must keep serving events.
-    bool sendFromThread(const QString& path)
-    {
+    bool sendFromThread(const QString& path) {
         std::atomic<bool> done{false}, taken{false};
         QThread* sender = QThread::create([&] {
             taken = sendPathToFirstInstance(folder, path, 5000);
@@ -38,8 +36,7 @@ protected:
     }
 };
 
-QByteArray header(quint32 length)
-{
+QByteArray header(quint32 length) {
     QByteArray out;
     QDataStream(&out, QIODevice::WriteOnly) << length;
     return out;
@@ -47,8 +44,7 @@ QByteArray header(quint32 length)
 
 } // namespace
 
-TEST_F(InstanceChannelTest, OnlyOneClaimPerFolderUntilReleased)
-{
+TEST_F(InstanceChannelTest, OnlyOneClaimPerFolderUntilReleased) {
     auto first = std::make_unique<InstanceChannel>(folder);
     InstanceChannel second(folder);
     InstanceChannel elsewhere(folder + QStringLiteral("other/"));
@@ -59,8 +55,7 @@ TEST_F(InstanceChannelTest, OnlyOneClaimPerFolderUntilReleased)
     EXPECT_TRUE(second.claim());
 }
 
-TEST_F(InstanceChannelTest, HandOffIsServedWhileTheSettingsDialogIsOpen)
-{
+TEST_F(InstanceChannelTest, HandOffIsServedWhileTheSettingsDialogIsOpen) {
     InstanceChannel channel(folder);
     ASSERT_TRUE(channel.claim());
     ASSERT_TRUE(channel.listen([](const QString& path) { MainFrm->AnalyzeFileMessage(path); }));
@@ -79,8 +74,7 @@ TEST_F(InstanceChannelTest, HandOffIsServedWhileTheSettingsDialogIsOpen)
     EXPECT_TRUE(MainFrm->Memo1->toPlainText().endsWith(QStringLiteral("分析完成！")));
 }
 
-TEST_F(InstanceChannelTest, BlankPathIsTakenButIgnored)
-{
+TEST_F(InstanceChannelTest, BlankPathIsTakenButIgnored) {
     InstanceChannel channel(folder);
     ASSERT_TRUE(channel.claim());
     ASSERT_TRUE(channel.listen([](const QString& path) { MainFrm->AnalyzeFileMessage(path); }));
@@ -90,8 +84,7 @@ TEST_F(InstanceChannelTest, BlankPathIsTakenButIgnored)
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
-TEST_F(InstanceChannelTest, FramesInPiecesArriveWholeAndOversizeOnesAreRefused)
-{
+TEST_F(InstanceChannelTest, FramesInPiecesArriveWholeAndOversizeOnesAreRefused) {
     InstanceChannel channel(folder);
     ASSERT_TRUE(channel.claim());
     QStringList received;

@@ -22,29 +22,26 @@ namespace {
 
 class MainWindowTest : public AppFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AppFixture::SetUp();
         if (HasFatalFailure())
             return;
-        writeConfig("[General]\r\nAnalyzeMD5=1\r\nShowPts=1\r\n[Log]\r\nAutoSave=0\r\n[Ver]\r\nVerCHK=0\r\n");
+        writeConfig("[General]\r\nAnalyzeMD5=1\r\nShowPts=1\r\n[Log]\r\nAutoSave=0\r\n[Ver]"
+                    "\r\nVerCHK=0\r\n");
         createWindows();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         setOpenFileAnswerer({});
         AppFixture::TearDown();
     }
 
-    void showWindow()
-    {
+    void showWindow() {
         MainFrm->move(100, 280);
         MainFrm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(MainFrm));
     }
 
-    QStringList captions(const QMenu* menu) const
-    {
+    QStringList captions(const QMenu* menu) const {
         QStringList out;
         for (const QAction* a : menu->actions())
             out << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -54,13 +51,12 @@ protected:
 
 } // namespace
 
-TEST_F(MainWindowTest, FrameControlsAndTheirPlaces)
-{
+TEST_F(MainWindowTest, FrameControlsAndTheirPlaces) {
     showWindow();
     EXPECT_EQ(MainFrm->windowTitle(), QStringLiteral("Quarvex v2.1"));
     EXPECT_EQ(MainFrm->width(), 454);
     EXPECT_EQ(MainFrm->height() - MainFrm->menuBar()->height(), 252); // the client area
-    EXPECT_EQ(MainFrm->minimumSize(), MainFrm->maximumSize());       // fixed size
+    EXPECT_EQ(MainFrm->minimumSize(), MainFrm->maximumSize());        // fixed size
     EXPECT_FALSE(MainFrm->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(MainFrm->Panel1->geometry().size(), QSize(454, 232));
 
@@ -68,9 +64,9 @@ TEST_F(MainWindowTest, FrameControlsAndTheirPlaces)
         QWidget* w;
         QRect rect;
     } places[] = {
-        {MainFrm->Edit1, {15, 9, 257, 20}},        {MainFrm->Button1, {279, 4, 75, 25}},
-        {MainFrm->Button2, {365, 4, 75, 25}},      {MainFrm->Panel2, {15, 33, 425, 193}},
-        {MainFrm->Image1, {0, 0, 425, 32}},        {MainFrm->cxTreeList1, {0, 32, 425, 161}},
+        {MainFrm->Edit1, {15, 9, 257, 20}},    {MainFrm->Button1, {279, 4, 75, 25}},
+        {MainFrm->Button2, {365, 4, 75, 25}},  {MainFrm->Panel2, {15, 33, 425, 193}},
+        {MainFrm->Image1, {0, 0, 425, 32}},    {MainFrm->cxTreeList1, {0, 32, 425, 161}},
         {MainFrm->Memo1, {15, 232, 425, 177}},
     };
     for (const Place& p : places)
@@ -88,7 +84,8 @@ TEST_F(MainWindowTest, FrameControlsAndTheirPlaces)
     // Status bar: the count panel and the three hosting panels.
     EXPECT_EQ(MainFrm->dxStatusBar1->height(), 20);
     EXPECT_EQ(MainFrm->StatusPanel0->width(), 160);
-    EXPECT_EQ(MainFrm->StatusPanel0->text(), QStringLiteral("数据库：") + DefsNum + QStringLiteral("个文件类型"));
+    EXPECT_EQ(MainFrm->StatusPanel0->text(),
+              QStringLiteral("数据库：") + DefsNum + QStringLiteral("个文件类型"));
     EXPECT_GT(DefsNum.toInt(), 0);
     EXPECT_EQ(MainFrm->ProgressBar1->parentWidget()->width(), 180);
     EXPECT_EQ(MainFrm->ProgressBar1->size(), QSize(150, 17));
@@ -99,17 +96,19 @@ TEST_F(MainWindowTest, FrameControlsAndTheirPlaces)
     EXPECT_EQ(MainFrm->SpeedButton2->text(), QStringLiteral("Fn"));
     EXPECT_EQ(MainFrm->SpeedButton1->text(), QStringLiteral("▽"));
     EXPECT_LT(MainFrm->StatusPanel0->x(), MainFrm->ProgressBar1->parentWidget()->x());
-    EXPECT_LT(MainFrm->ProgressBar1->parentWidget()->x(), MainFrm->SpeedButton2->parentWidget()->x());
-    EXPECT_LT(MainFrm->SpeedButton2->parentWidget()->x(), MainFrm->SpeedButton1->parentWidget()->x());
+    EXPECT_LT(MainFrm->ProgressBar1->parentWidget()->x(),
+              MainFrm->SpeedButton2->parentWidget()->x());
+    EXPECT_LT(MainFrm->SpeedButton2->parentWidget()->x(),
+              MainFrm->SpeedButton1->parentWidget()->x());
 }
 
-TEST_F(MainWindowTest, FirstFocusAndKeyboardOrder)
-{
+TEST_F(MainWindowTest, FirstFocusAndKeyboardOrder) {
     showWindow();
     QApplication::setActiveWindow(MainFrm);
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainFrm));
     EXPECT_EQ(QApplication::focusWidget(), MainFrm->Button1);
-    const QWidget* order[] = {MainFrm->Edit1, MainFrm->Button2, MainFrm->Memo1, MainFrm->cxTreeList1->table()};
+    const QWidget* order[] = {MainFrm->Edit1, MainFrm->Button2, MainFrm->Memo1,
+                              MainFrm->cxTreeList1->table()};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next);
@@ -118,24 +117,26 @@ TEST_F(MainWindowTest, FirstFocusAndKeyboardOrder)
     EXPECT_FALSE(MainFrm->Button2->isDefault() || MainFrm->Button2->autoDefault());
 }
 
-TEST_F(MainWindowTest, MenusAndPopupCaptions)
-{
+TEST_F(MainWindowTest, MenusAndPopupCaptions) {
     const QList<QAction*> top = MainFrm->menuBar()->actions();
     QStringList titles;
     for (const QAction* a : top)
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("文件(&F)"), QStringLiteral("选项(&O)"),
                                    QStringLiteral("更新(&U)"), QStringLiteral("关于(&A)")}));
-    EXPECT_EQ(captions(MainFrm->F1), (QStringList{QStringLiteral("打开(&O)"), QStringLiteral("日志(&L)"),
-                                                  QStringLiteral("清空日志(&C)"), QStringLiteral("-"),
-                                                  QStringLiteral("退出(&X)")}));
-    EXPECT_EQ(captions(MainFrm->O2), (QStringList{QStringLiteral("注册文件右键关联(&R)"),
-                                                  QStringLiteral("取消文件右键关联(&C)"), QStringLiteral("-"),
-                                                  QStringLiteral("设置(&S)")}));
-    EXPECT_EQ(captions(MainFrm->N10),
-              (QStringList{QStringLiteral("更新数据库(&U)"), QStringLiteral("版本验证与检测(&C)")}));
-    EXPECT_EQ(captions(MainFrm->A1), (QStringList{QStringLiteral("简介与说明(&R)"), QStringLiteral("开发日志(&N)"),
-                                                  QStringLiteral("-"), QStringLiteral("关于(&A)")}));
+    EXPECT_EQ(captions(MainFrm->F1),
+              (QStringList{QStringLiteral("打开(&O)"), QStringLiteral("日志(&L)"),
+                           QStringLiteral("清空日志(&C)"), QStringLiteral("-"),
+                           QStringLiteral("退出(&X)")}));
+    EXPECT_EQ(
+        captions(MainFrm->O2),
+        (QStringList{QStringLiteral("注册文件右键关联(&R)"), QStringLiteral("取消文件右键关联(&C)"),
+                     QStringLiteral("-"), QStringLiteral("设置(&S)")}));
+    EXPECT_EQ(captions(MainFrm->N10), (QStringList{QStringLiteral("更新数据库(&U)"),
+                                                   QStringLiteral("版本验证与检测(&C)")}));
+    EXPECT_EQ(captions(MainFrm->A1),
+              (QStringList{QStringLiteral("简介与说明(&R)"), QStringLiteral("开发日志(&N)"),
+                           QStringLiteral("-"), QStringLiteral("关于(&A)")}));
     EXPECT_EQ(captions(MainFrm->PopupMenu1),
               (QStringList{QStringLiteral("复制MD5码(&M)"), QStringLiteral("在最前端显示(&T)")}));
     EXPECT_FALSE(MainFrm->MD5M1->isEnabled());
@@ -143,8 +144,7 @@ TEST_F(MainWindowTest, MenusAndPopupCaptions)
     EXPECT_FALSE(MainFrm->N6->isChecked());
 }
 
-TEST_F(MainWindowTest, ResultTableCaptionsOrderAndProportionalWidths)
-{
+TEST_F(MainWindowTest, ResultTableCaptionsOrderAndProportionalWidths) {
     showWindow();
     const ResultTable* t = MainFrm->cxTreeList1;
     const char* caption[] = {"可能性", "扩展名", "文件类型", "匹配数"};
@@ -164,11 +164,12 @@ TEST_F(MainWindowTest, ResultTableCaptionsOrderAndProportionalWidths)
     for (int i = 0; i < 4; ++i)
         sum += t->columnWidth(i);
     EXPECT_EQ(sum, width);
-    EXPECT_NEAR(double(t->columnWidth(ResultTable::FileType)) / t->columnWidth(ResultTable::Likelihood), 222.0 / 66, 0.1);
+    EXPECT_NEAR(double(t->columnWidth(ResultTable::FileType)) /
+                    t->columnWidth(ResultTable::Likelihood),
+                222.0 / 66, 0.1);
 }
 
-TEST_F(MainWindowTest, ViewOptionsHideBandBarAndPointsColumn)
-{
+TEST_F(MainWindowTest, ViewOptionsHideBandBarAndPointsColumn) {
     showWindow();
     ResultTable* t = MainFrm->cxTreeList1;
     EXPECT_TRUE(t->isBandVisible());
@@ -194,8 +195,7 @@ TEST_F(MainWindowTest, ViewOptionsHideBandBarAndPointsColumn)
     EXPECT_TRUE(t->isColumnVisible(ResultTable::Points));
 }
 
-TEST_F(MainWindowTest, OpenCommandCancelledAndAccepted)
-{
+TEST_F(MainWindowTest, OpenCommandCancelledAndAccepted) {
     showWindow();
     const QString file = folder + QStringLiteral("chosen.zip");
     writeFile(file, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
@@ -226,8 +226,7 @@ TEST_F(MainWindowTest, OpenCommandCancelledAndAccepted)
     EXPECT_GT(MainFrm->cxTreeList1->rowCount(), 0);
 }
 
-TEST_F(MainWindowTest, ExpandAndCollapseRestoreTheCreatedHeight)
-{
+TEST_F(MainWindowTest, ExpandAndCollapseRestoreTheCreatedHeight) {
     showWindow();
     const int created = MainFrm->NormalHeight;
     EXPECT_EQ(MainFrm->height(), created);
@@ -244,8 +243,7 @@ TEST_F(MainWindowTest, ExpandAndCollapseRestoreTheCreatedHeight)
     }
 }
 
-TEST_F(MainWindowTest, FnPopupOpensUpwardOnLeftReleaseOnly)
-{
+TEST_F(MainWindowTest, FnPopupOpensUpwardOnLeftReleaseOnly) {
     showWindow();
     for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) {
         QTest::mouseClick(MainFrm->SpeedButton2, b, Qt::NoModifier, QPoint(10, 5));
@@ -260,8 +258,7 @@ TEST_F(MainWindowTest, FnPopupOpensUpwardOnLeftReleaseOnly)
     MainFrm->PopupMenu1->close();
 }
 
-TEST_F(MainWindowTest, CopyDigestEnabledOnlyOnceADigestExists)
-{
+TEST_F(MainWindowTest, CopyDigestEnabledOnlyOnceADigestExists) {
     showWindow();
     const QString file = folder + QStringLiteral("data.bin");
     const QByteArray bytes(100000, 'q');
@@ -270,7 +267,8 @@ TEST_F(MainWindowTest, CopyDigestEnabledOnlyOnceADigestExists)
     MainFrm->Edit1->setText(file);
     MainFrm->Button2Click();
     EXPECT_FALSE(MainFrm->MD5M1->isEnabled());
-    const QString hex = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    const QString hex =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
     ASSERT_TRUE(waitFor([] { return MainFrm->MD5M1->isEnabled(); }));
     EXPECT_EQ(MainFrm->cxTreeList1->bandCaption(), QStringLiteral("文件的MD5值：") + hex);
     // The next analysis takes the item away again until its own digest is done.
@@ -280,8 +278,7 @@ TEST_F(MainWindowTest, CopyDigestEnabledOnlyOnceADigestExists)
     ASSERT_TRUE(waitFor([] { return MainFrm->MD5M1->isEnabled(); }));
 }
 
-TEST_F(MainWindowTest, OnTopIsWrittenAtOnceAndSurvivesARestart)
-{
+TEST_F(MainWindowTest, OnTopIsWrittenAtOnceAndSurvivesARestart) {
     showWindow();
     EXPECT_FALSE(MainFrm->windowFlags() & Qt::WindowStaysOnTopHint);
     MainFrm->N6Click();
@@ -301,8 +298,7 @@ TEST_F(MainWindowTest, OnTopIsWrittenAtOnceAndSurvivesARestart)
     EXPECT_TRUE(readFile(folder + QStringLiteral("config.ini")).contains("OnTop=0"));
 }
 
-TEST_F(MainWindowTest, FailedOnTopWriteReachesTheErrorBox)
-{
+TEST_F(MainWindowTest, FailedOnTopWriteReachesTheErrorBox) {
     // A folder where config.ini should be: every write to it fails.
     destroyWindows();
     QFile::remove(folder + QStringLiteral("config.ini"));
@@ -310,13 +306,13 @@ TEST_F(MainWindowTest, FailedOnTopWriteReachesTheErrorBox)
     createWindows();
     MainFrm->N6->trigger();
     ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Unable to write to ") + folder + QStringLiteral("config.ini"));
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Unable to write to ") + folder + QStringLiteral("config.ini"));
     EXPECT_EQ(boxes.boxes()[0].flags, unsigned(MB::ICONSTOP));
     EXPECT_TRUE(MainFrm->N6->isChecked()); // applied for this run all the same
 }
 
-TEST_F(MainWindowTest, DocumentsAndLinksGoToTheOpenerWithoutMessages)
-{
+TEST_F(MainWindowTest, DocumentsAndLinksGoToTheOpenerWithoutMessages) {
     showWindow();
     MainFrm->R1->trigger();
     MainFrm->N5->trigger();
@@ -338,8 +334,7 @@ TEST_F(MainWindowTest, DocumentsAndLinksGoToTheOpenerWithoutMessages)
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
-TEST_F(MainWindowTest, AboutBoxLayout)
-{
+TEST_F(MainWindowTest, AboutBoxLayout) {
     EXPECT_EQ(AboutFrm->windowTitle(), QStringLiteral("关于"));
     EXPECT_EQ(AboutFrm->size(), QSize(370, 290));
     EXPECT_EQ(AboutFrm->minimumSize(), AboutFrm->maximumSize());
@@ -355,8 +350,7 @@ TEST_F(MainWindowTest, AboutBoxLayout)
     EXPECT_TRUE(AboutFrm->Label2->wordWrap());
 }
 
-TEST_F(MainWindowTest, SettingsCommandShowsTheDialogModallyAndExitCloses)
-{
+TEST_F(MainWindowTest, SettingsCommandShowsTheDialogModallyAndExitCloses) {
     showWindow();
     bool wasModal = false;
     QTimer::singleShot(0, ConfigFrm, [&] {
