@@ -92,6 +92,13 @@ check "Java Flight Recorder" $M/misc/t.jfr
 check "Java HPROF heap dump" $M/misc/t.hprof
 check "Java runtime image (jimage)" /usr/lib/jvm/java-17-openjdk-amd64/lib/modules
 check "Vim spell file" /usr/share/vim/vim90/spell/en.ascii.spl
+check "Plan 9 executable (Intel 386)" $GO/debug/plan9obj/testdata/386-plan9-exec
+check "Plan 9 executable (AMD64)" $GO/debug/plan9obj/testdata/amd64-plan9-exec
+check "XCOFF executable (32-bit" $GO/internal/xcoff/testdata/gcc-ppc32-aix-dwarf2-exec
+check "XCOFF executable (64-bit" $GO/internal/xcoff/testdata/gcc-ppc64-aix-dwarf2-exec
+check "AIX big archive" $GO/internal/xcoff/testdata/bigar-ppc64
+check "Microsoft COFF object (x86-64)" $GO/runtime/race/race_windows_amd64.syso
+check "Go package archive" $GO/go/internal/gcimporter/testdata/versions/test_go1.11_6b.a
 # databases
 check "Berkeley DB (B-tree, little-endian)" $M/bt.db
 check "Berkeley DB (hash, little-endian)" $M/h.db
