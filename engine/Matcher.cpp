@@ -167,23 +167,69 @@ std::vector<Match> Matcher::match(const FileSample& s) const
     if (s.head.empty() || defs.empty())
         return result;
 
-    // Every `has` pattern, found in one pass over the first block and one over the tail.
+    // The definitions that can start like this file, and those that do not
+    // depend on their first bytes; those whose fixed-offset evidence fails
+    // are out before anything is searched.
+    auto fixedHold = [&](std::uint32_t d) {
+        const Definition& def = defs[d];
+        for (std::uint16_t k : ix.order[d]) {
+            const Clause& c = def.clauses[k];
+            if (c.mode == Clause::Mode::Optional)
+                continue;
+            bool holds;
+            if (c.kind == Clause::Kind::At)
+                holds = c.pattern.matchesAt(s.head, c.from);
+            else if (c.kind == Clause::Kind::End)
+                holds = s.tail.size() >= c.from && c.pattern.matchesAt(s.tail, s.tail.size() - c.from);
+            else
+                continue;
+            if (holds != (c.mode == Clause::Mode::Required))
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::uint32_t> survivors;
+    for (std::uint32_t d : ix.byFirstByte[s.head[0]])
+        if (fixedHold(d))
+            survivors.push_back(d);
+    for (std::uint32_t d : ix.unindexed)
+        if (fixedHold(d))
+            survivors.push_back(d);
+
+    // Every `has` pattern the survivors use, found in one pass over the first
+    // block and one over the tail; the pass ends once all of them are found.
+    std::vector<std::uint8_t> needed(ix.hasPatterns.size(), 0);
+    std::size_t missing = 0;
+    for (std::uint32_t d : survivors)
+        for (std::size_t k = 0; k < defs[d].clauses.size(); ++k)
+            if (defs[d].clauses[k].kind == Clause::Kind::Has && !needed[ix.clauseHas[d][k]]) {
+                needed[ix.clauseHas[d][k]] = 1;
+                ++missing;
+            }
     std::vector<std::uint8_t> found(ix.hasPatterns.size(), 0);
+    auto mark = [&](std::uint32_t p) {
+        if (found[p])
+            return;
+        found[p] = 1;
+        if (needed[p])
+            --missing;
+    };
     auto scan = [&](const std::vector<std::uint8_t>& data) {
         std::span<const std::uint8_t> d(data);
+        for (std::uint32_t p : ix.keyless)
+            if (d.size() >= ix.hasPatterns[p].size())
+                mark(p);
+        if (missing == 0)
+            return;
         ix.ac.scan(d, [&](std::uint32_t id, std::size_t end) {
             const HasKey& k = ix.keys[id];
             if (found[k.pattern])
-                return;
+                return true;
             std::size_t keyStart = end - k.keySize;
-            if (keyStart < k.keyOffset)
-                return;
-            if (ix.hasPatterns[k.pattern].matchesAt(d, keyStart - k.keyOffset))
-                found[k.pattern] = 1;
+            if (keyStart >= k.keyOffset && ix.hasPatterns[k.pattern].matchesAt(d, keyStart - k.keyOffset))
+                mark(k.pattern);
+            return missing > 0;
         });
-        for (std::uint32_t p : ix.keyless)
-            if (d.size() >= ix.hasPatterns[p].size())
-                found[p] = 1;
     };
     scan(s.head);
     if (s.size > s.head.size())
@@ -269,14 +315,9 @@ std::vector<Match> Matcher::match(const FileSample& s) const
         return points * def.weight;
     };
 
-    auto consider = [&](std::uint32_t d) {
+    for (std::uint32_t d : survivors)
         if (auto pts = evaluate(d); pts && *pts > 0)
             result.push_back({d, *pts});
-    };
-    for (std::uint32_t d : ix.byFirstByte[s.head[0]])
-        consider(d);
-    for (std::uint32_t d : ix.unindexed)
-        consider(d);
     // Package order first, so equal points keep it through the stable sort.
     std::sort(result.begin(), result.end(), [](const Match& a, const Match& b) { return a.definition < b.definition; });
     std::stable_sort(result.begin(), result.end(), [](const Match& a, const Match& b) { return a.points > b.points; });
