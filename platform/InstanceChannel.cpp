@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -117,11 +118,12 @@ void InstanceChannel::readFrom(QLocalSocket* socket) {
     socket->read(4);
     const QString path = QString::fromUtf8(socket->read(length));
     socket->setProperty("done", true);
+    // The handler may run a message box, whose event loop can delete the
+    // socket if the sender dies meanwhile; then there is nobody to answer.
+    QPointer<QLocalSocket> guard(socket);
     if (handler_)
         handler_(path);
-    // The handler may have run a message box; the socket may be gone by now
-    // only if the sender died, in which case there is nobody to answer.
-    if (socket->state() == QLocalSocket::ConnectedState) {
+    if (guard && socket->state() == QLocalSocket::ConnectedState) {
         socket->write("1", 1);
         socket->flush();
         socket->disconnectFromServer();
