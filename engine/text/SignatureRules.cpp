@@ -182,14 +182,18 @@ bool iniRule(const TextLines& lines, Classes& out)
     auto m = lines.meaningful(";#");
     if (m.size() < 2)
         return false;
+    // a section header first, or settings before the first section
     std::string_view first = trim(m[0]);
-    if (first.size() < 3 || first[0] != '[' || first.back() != ']')
+    bool opensWithSection = first.size() >= 3 && first[0] == '[' && first.back() == ']';
+    if (!opensWithSection && (first.find('=') == first.npos || leadingIdent(first).empty()))
         return false;
     std::size_t keys = 0, bad = 0, sections = 0;
     bool desktop = false, unit = false;
     for (std::string_view l : m) {
         std::string_view t = trim(l);
         if (t[0] == '[' && t.back() == ']') {
+            if (t.find_first_of("$\"=") != t.npos)
+                return false; // a shell test or code, not a section name
             ++sections;
             desktop |= t == "[Desktop Entry]";
             unit |= t == "[Unit]" || t == "[Service]" || t == "[Install]" || t == "[Socket]" ||
@@ -202,7 +206,7 @@ bool iniRule(const TextLines& lines, Classes& out)
         else if (l[0] != ' ' && l[0] != '\t')
             ++bad;
     }
-    if (keys == 0 || bad * 3 > keys)
+    if (keys == 0 || bad * 3 > keys || sections == 0 || (!opensWithSection && keys < 3))
         return false;
     if (desktop)
         out.push_back({"desktop", 92});

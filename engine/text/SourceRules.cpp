@@ -334,11 +334,12 @@ bool hasCppMarkers(std::string_view head)
     static constexpr std::string_view markers[] = {
         "std::", "namespace ", "template <", "template<", "public:", "private:", "nullptr",
         "#include <iostream>", "#include <string>", "#include <vector>", "::~", "virtual ",
-        "#include <memory>", "using namespace", "const override", "constexpr "};
+        "#include <memory>", "using namespace", "const override", "constexpr ", "this->",
+        "operator", "delete ", "#include <iostream", "::", "class ", "public ", "new "};
     int hits = 0;
     for (std::string_view m : markers)
         hits += contains(head, m);
-    return hits >= 2;
+    return hits >= 3;
 }
 
 // A C file whose lines are declarations only: prototypes, macros, types.

@@ -22,7 +22,7 @@ constexpr double minRunnerUp = 0.25;
 
 bool isDocumentClass(std::string_view c)
 {
-    return c == "text" || c == "markdown" || c == "rst" || c == "tex";
+    return c == "text" || c == "markdown" || c == "rst";
 }
 
 // Languages close enough that the model's votes spread over them.

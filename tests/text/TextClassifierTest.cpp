@@ -249,6 +249,23 @@ TEST(TextClassifier, PlainProseGetsOnlyAnEncoding)
     EXPECT_EQ(names, (std::vector<std::string>{"ascii", "utf8"}));
 }
 
+TEST(TextClassifier, LeavesSignedTextFormatsToTheirDefinitions)
+{
+    // formats that magic-byte definitions recognise: no guess may outrank them
+    const char* cases[] = {
+        "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}}\n\\f0\\fs24 Hello, world; "
+        "printf(x);\n}\n",
+        "P2\n# grey ramp\n4 1\n255\n0 85 170 255\n",
+        "%!PS-Adobe-3.0\n%%Pages: 1\n/Times findfont 12 scalefont setfont\nshowpage\n",
+    };
+    for (const char* c : cases) {
+        auto r = run(c);
+        ASSERT_FALSE(r.empty()) << c;
+        EXPECT_EQ(best(r), "ascii") << c;
+        EXPECT_LT(r.front().confidence, 10u) << c;
+    }
+}
+
 TEST(TextClassifier, Encodings)
 {
     const std::string line = "plain words on a line\nand another line\n";

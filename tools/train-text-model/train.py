@@ -138,6 +138,7 @@ CLASS_RULES = [
     ("sql", r"\.sql$"),
     ("css", r"\.css$"),
     ("scss", r"\.(scss|less)$"),
+    ("tex", r"\.(tex|sty|cls|ltx|dtx)$"),
     ("markdown", r"\.md(\.gz)?$"),
     ("rst", r"\.rst(\.gz)?$"),
     ("text", r"(\.txt|/copyright|/README|/NEWS|/AUTHORS)$"),
