@@ -155,6 +155,25 @@ TEST_F(HandOffTest, TwoSimultaneousStartsLeaveOneInstance) {
     EXPECT_EQ(stays->state(), QProcess::Running);
 }
 
+TEST_F(HandOffTest, SimultaneousStartsWithFilesHaveBothAnalysedByTheOneInstance) {
+    // The later of the two may find the first still starting up: it waits
+    // until the first listens rather than dropping its file.
+    const QString one = dir.path() + QStringLiteral("/one.zip");
+    const QString two = dir.path() + QStringLiteral("/two.zip");
+    writeFile(one, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    writeFile(two, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    QProcess* a = start({one});
+    QProcess* b = start({two});
+    ASSERT_TRUE(waitFor(
+        [&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; }));
+    QProcess* ended = a->state() == QProcess::NotRunning ? a : b;
+    EXPECT_EQ(ended->exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return log().count(QStringLiteral("分析完成！")) == 2; }))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains(one));
+    EXPECT_TRUE(log().contains(two));
+}
+
 TEST_F(HandOffTest, FirstStartAnalysesItsCommandLineFile) {
     const QString file = dir.path() + QStringLiteral("/given.zip");
     writeFile(file, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
