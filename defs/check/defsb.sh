@@ -43,6 +43,8 @@ check "Debian binary package" $(first "/tmp/samples/*.deb" 5)
 check "Static library" $(first "/usr/lib/x86_64-linux-gnu/*.a" 5)
 check "Python wheel" /usr/share/python-wheels/*.whl
 check "Java web application archive" $M/t.war
+check "Manual page (troff), gzip-compressed" $(first "/usr/share/man/man1/*.gz" 5)
+check "GNU Info document, gzip-compressed" $(first "/usr/share/info/*.info.gz" 3)
 check "npm package" $M/npmpkg/qvx-test-1.0.0.tgz
 check "cpio archive, gzip-compressed" $M/initrd.cpio.gz
 check "pcap capture file, gzip-compressed" $M/t.pcap.gz
