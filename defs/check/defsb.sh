@@ -40,6 +40,8 @@ check "ARJ" $M/src.arj
 check "Squashfs" $M/sq.img $M/sqxz.img
 check "EROFS" $M/erofs.img
 check "Debian binary package" $(first "/tmp/samples/*.deb" 5)
+check "RPM package (binary)" /tmp/samples/rpm/RPMS/noarch/qvxtest-1.0-1.noarch.rpm
+check "RPM package (source)" /tmp/samples/rpm/SRPMS/qvxtest-1.0-1.src.rpm
 check "Static library" $(first "/usr/lib/x86_64-linux-gnu/*.a" 5)
 check "Python wheel" /usr/share/python-wheels/*.whl
 check "Java web application archive" $M/t.war
