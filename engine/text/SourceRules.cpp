@@ -371,6 +371,27 @@ bool declarationsOnly(const TextLines& lines)
     return bodies == 0 && protos >= 2;
 }
 
+// A module opens with its package statement, after comments and POD.
+bool firstPerlStatementIsPackage(const TextLines& lines)
+{
+    bool pod = false;
+    for (std::string_view l : lines.all()) {
+        if (pod) {
+            pod = !startsWith(l, "=cut");
+            continue;
+        }
+        if (!l.empty() && l[0] == '=') {
+            pod = true;
+            continue;
+        }
+        std::string_view t = trim(l);
+        if (t.empty() || t[0] == '#')
+            continue;
+        return startsWith(t, "package ");
+    }
+    return false;
+}
+
 // "@name: value;" at the start of a line (not an at-rule such as @media)
 bool lessVariable(std::string_view head)
 {
@@ -432,8 +453,10 @@ std::string_view refineLanguage(std::string_view language, std::string_view text
         return language;
     }
     if (language == "perl" && hasLineStarting(head, "package ") &&
-        (hasLineStarting(text, "1;") || contains(text, "\n1;") || hasLineStarting(head, "use Moose") ||
-         hasLineStarting(head, "our $VERSION") || hasLineStarting(head, "our @EXPORT")))
+        (firstPerlStatementIsPackage(lines) || hasLineStarting(text, "1;") ||
+         hasLineStarting(head, "use Moose") || hasLineStarting(head, "our $VERSION") ||
+         hasLineStarting(head, "our @EXPORT") || hasLineStarting(head, "@ISA") ||
+         hasLineStarting(head, "use parent") || hasLineStarting(head, "use base")))
         return "perl-module";
     if (language == "css" || language == "scss" || language == "less") {
         bool scss = hasLineStarting(head, "@mixin ") || hasLineStarting(head, "@use ") ||

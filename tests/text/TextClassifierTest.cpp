@@ -160,6 +160,9 @@ const Sample samples[] = {
      "package Demo::Counter;\nuse strict;\nuse warnings;\n\nsub new {\n    my ($class, %args) = "
      "@_;\n    my $self = { count => 0, %args };\n    return bless $self, $class;\n}\n\nsub "
      "add {\n    my ($self, $n) = @_;\n    $self->{count} += $n;\n    return $self;\n}\n\n1;\n"},
+    {"perl-module", "# Counter storage\npackage Demo::Store;\nuse strict;\nuse vars qw(@ISA);\n"
+                    "@ISA = qw(Demo::Base);\n\nsub new {\n    my $class = shift;\n    return bless "
+                    "{}, $class;\n}\n"},
     {"c-header", "#ifndef DEMO_LIST_H\n#define DEMO_LIST_H\n\n#include <stddef.h>\n\nstruct "
                  "list;\nstruct list *list_new(void);\nvoid list_free(struct list *l);\n\n#endif\n"},
 };
