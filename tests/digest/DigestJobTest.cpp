@@ -274,7 +274,6 @@ TEST_F(DigestJobTest, NothingIsPublishedForAFolderOrAFifo) {
 // published. A digest that were waited out would not end in any test run.
 TEST_F(DigestJobTest, ClosingDuringALongDigestEndsItWithoutPublishing) {
     const QString big = makeSparse(QStringLiteral("huge"), qint64(1) << 40);
-    MainFrm->show();
     analyze(big);
     ASSERT_TRUE(waitFor(
         [&] { return MainFrm->ProgressBar1->value() > 0 || readOffset(big).value_or(0) > 0; }));
