@@ -208,6 +208,21 @@ check "GNU gcov notes" $M/gc/m.gcno
 check "GNU gprof" $M/gc/gmon.out
 check "pcap capture file (little-endian, microseconds)" $M/t.pcap
 check "pcap capture file (little-endian, nanoseconds)" $M/tn.pcap
+check "UDF file system image" $M/udf.img
+check "ZPAQ" $M/t.zpaq
+check "LRZIP" $M/t.lrz
+check "RZIP" $M/t.rz
+check "MS-DOS COMPRESS.EXE data (SZDD)" $M/mc.tar_
+check "bzip3" $M/t.bz3
+check "UBI image" $M/t.ubi
+check "Android boot image" $M/boot.img
+check "Zstandard skippable frame" $M/t.pzst
+check "Redis database dump" $M/redis/dump.rdb
+check "pcapng capture file (little-endian)" $M/t.pcapng
+check "systemd journal" $M/t.journal
+check "Mercurial bundle (version 2)" $M/t.hg
+check "Mercurial bundle (version 1)" $M/t1.hg
+check "EnCase evidence file" $M/ewfout.E01
 # version control, Apple, misc data
 check "Git pack file" $(first "/tmp/samples/clone.git/objects/pack/*.pack" 1)
 check "Git pack index (version 2)" $(first "/tmp/samples/clone.git/objects/pack/*.idx" 1)
