@@ -13,6 +13,8 @@ namespace quarvex {
 // How much of a file the engine reads: the first block and the last few KiB.
 inline constexpr std::uint32_t kHeadSize = 64 * 1024;
 inline constexpr std::uint32_t kTailSize = 4 * 1024;
+// How much of a large ZIP archive's central directory is read for `entry` lines.
+inline constexpr std::uint32_t kDirectorySize = 64 * 1024;
 // How much decompressed data of a gzip stream `gz` lines look at.
 inline constexpr std::uint32_t kInflateSize = 4 * 1024;
 // Limits that the parser and the package loader enforce.

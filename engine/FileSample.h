@@ -16,6 +16,9 @@ struct FileSample {
     std::uint64_t size = 0;
     std::vector<std::uint8_t> head; // the first min(size, kHeadSize) bytes
     std::vector<std::uint8_t> tail; // the last min(size, kTailSize) bytes
+    // For a ZIP archive larger than the two blocks: its central directory
+    // (at most kDirectorySize bytes of it), found through the end record in the tail.
+    std::vector<std::uint8_t> directory;
 
     // Fills the sample from the file at path. Returns false with error set
     // when the file cannot be examined (missing, no permission, read error).

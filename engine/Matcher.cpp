@@ -34,6 +34,7 @@ std::vector<std::string> zipEntryNames(const FileSample& s)
     };
     collect(s.head, 3, 26, 30);
     collect(s.tail, 1, 28, 46);
+    collect(s.directory, 1, 28, 46);
     return names;
 }
 

@@ -114,6 +114,27 @@ TEST_F(CoreDefinitions, SpecificZipChildrenOutrankTheirGenericParent)
     }
 }
 
+TEST_F(CoreDefinitions, EntryNamesOfALargeArchiveComeFromItsCentralDirectory)
+{
+    // The manifest's local header lies past the first block and its
+    // directory entry before the last block: only the directory shows it.
+    std::mt19937 rng(3);
+    std::string noise(100000, '\0');
+    for (auto& c : noise)
+        c = static_cast<char>(rng());
+    std::vector<std::pair<std::string, std::string>> entries = {{"big.bin", noise}};
+    for (int i = 0; i < 400; ++i) {
+        if (i == 200)
+            entries.push_back({"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"});
+        entries.push_back({"padding/entry-" + std::to_string(i) + "-with-a-longer-name.txt", "x"});
+    }
+    test::writeZip(dir_ / "large.jar", entries, true);
+    ASSERT_GT(std::filesystem::file_size(dir_ / "large.jar"), 2u * kHeadSize);
+    auto cs = identify(dir_ / "large.jar");
+    ASSERT_FALSE(cs.empty());
+    EXPECT_EQ(cs[0].type, "Java archive");
+}
+
 TEST_F(CoreDefinitions, SvgOutranksXmlAndCompressedTarIsToldFromPlainGzip)
 {
     test::writeFile(dir_ / "a.xml", "<?xml version=\"1.0\"?>\n<note><to>x</to></note>\n");
