@@ -75,6 +75,9 @@ check "Mach-O 64-bit debug symbols" /tmp/samples/macho/gcc-amd64-darwin-exec-deb
 check "Mach-O universal binary" /tmp/samples/macho/fat-gcc-386-amd64-darwin-exec
 check "PE32 executable (console), Intel 80386" $GO/debug/pe/testdata/gcc-386-mingw-exec
 check "PE32+ executable (console), x86-64" $GO/debug/pe/testdata/gcc-amd64-mingw-exec
+check "PE32 DLL, Intel 80386" $X/usr/share/nsis/Plugins/x86-ansi/System.dll $X/usr/share/nsis/Plugins/x86-ansi/Dialer.dll
+check "PE32+ DLL, x86-64" $X/usr/share/nsis/Plugins/amd64-unicode/System.dll
+check "PE32 executable (GUI), Intel 80386" $X/usr/share/nsis/Stubs/zlib-x86-unicode $X/usr/share/nsis/Stubs/lzma_solid-x86-unicode
 check "EFI application" $X/usr/lib/systemd/boot/efi/systemd-bootx64.efi $X/usr/lib/systemd/boot/efi/linuxx64.efi.stub
 check "EFI application" $GO/debug/pe/testdata/vmlinuz-4.15.0-47-generic
 check ".NET assembly (library)" $X/usr/lib/mono/4.5/mscorlib.dll $X/usr/lib/mono/4.5/System.Xml.dll
