@@ -306,3 +306,28 @@ TEST_F(CoreDefinitions, ConcurrentIdentificationGivesTheSameAnswers)
         th.join();
     EXPECT_EQ(mismatches.load(), 0);
 }
+
+TEST(Matcher, TextFormatThatRepeatsItsEncodingOutranksPlainText)
+{
+    // The classifier reports the encoding of any plain ASCII text; a format
+    // that requires it and adds its own evidence ranks above plain text.
+    Package pkg = packageFrom(R"(
+type = Plain text
+ext = TXT
+mime = text/plain
+text = utf8
+type = Shell script
+ext = SH
+mime = text/x-shellscript
+text = utf8
+at 0 = "#!"
+has = "/sh"
+)");
+    Engine engine(std::move(pkg));
+    auto script = engine.identify(FileSample::fromBytes(test::bytesOf("#!/bin/sh\necho hello\nexit 0\n")));
+    ASSERT_EQ(types(script), (std::vector<std::string>{"Shell script", "Plain text"}));
+    EXPECT_GT(script[1].points, 0u);
+    EXPECT_EQ(script[0].points, script[1].points + 2 * Matcher::kAtPoints + 3 * Matcher::kHasPoints);
+    auto binary = engine.identify(FileSample::fromBytes(Bytes{0x00, 0xFF, 0x00, 0xFE, 0x01, 0x02, 0x00, 0x00}));
+    EXPECT_TRUE(binary.empty());
+}
