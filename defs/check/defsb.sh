@@ -47,6 +47,9 @@ check "Python wheel" /usr/share/python-wheels/*.whl
 check "Java web application archive" $M/t.war
 check "Manual page (troff), gzip-compressed" $(first "/usr/share/man/man1/*.gz" 5)
 check "GNU Info document, gzip-compressed" $(first "/usr/share/info/*.info.gz" 3)
+check "Makeself self-extracting archive" $M/t.run
+check "Python zip application" $M/t.pyz
+check "Self-extracting ZIP archive (Windows)" $M/sfx.exe
 check "npm package" $M/npmpkg/qvx-test-1.0.0.tgz
 check "cpio archive, gzip-compressed" $M/initrd.cpio.gz
 check "pcap capture file, gzip-compressed" $M/t.pcap.gz
