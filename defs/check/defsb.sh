@@ -87,6 +87,16 @@ check ".NET assembly (library)" $X/usr/lib/mono/4.5/mscorlib.dll $X/usr/lib/mono
 check "Lua 5.4 bytecode" $M/t54.luac
 check "Lua 5.1 bytecode" $M/t51.luac
 check "Python 3.11 byte-compiled" $(first "/usr/lib/python3.11/__pycache__/*.pyc" 3)
+check "Lua 5.2 bytecode" $M/t52.luac
+check "Lua 5.3 bytecode" $M/t53.luac
+check "Python 2.7 byte-compiled" $(first "/root/.pyenv/versions/2.7.*/lib/python2.7/*.pyc" 2)
+check "Python 3.6 byte-compiled" $(first "/root/.pyenv/versions/3.6.*/lib/python3.6/__pycache__/*.cpython-36.pyc" 2)
+check "Python 3.7 byte-compiled" $(first "/root/.pyenv/versions/3.7.*/lib/python3.7/__pycache__/*.cpython-37.pyc" 2)
+check "Python 3.8 byte-compiled" $(first "/root/.pyenv/versions/3.8.*/lib/python3.8/__pycache__/*.cpython-38.pyc" 2)
+check "Python 3.9 byte-compiled" $(first "/root/.pyenv/versions/3.9.*/lib/python3.9/__pycache__/*.cpython-39.pyc" 2)
+check "Python 3.10 byte-compiled" $(first "/root/.pyenv/versions/3.10.*/lib/python3.10/__pycache__/*.cpython-310.pyc" 2)
+check "Python 3.12 byte-compiled" $(first "/root/.pyenv/versions/3.12.*/lib/python3.12/__pycache__/*.cpython-312.pyc" 2)
+check "Python 3.13 byte-compiled" $(first "/root/.pyenv/versions/3.13.*/lib/python3.13/__pycache__/*.cpython-313.pyc" 2)
 check "Erlang BEAM" $(first "$X/usr/lib/erlang/lib/*/ebin/*.beam" 3)
 check "Emacs Lisp byte-compiled" $(first "$X/usr/share/emacs/*/lisp/*.elc" 3)
 check "LLVM bitcode" $(first "$X/usr/lib/clc/*.bc" 2)
