@@ -119,6 +119,15 @@ check "XCOFF executable (64-bit" $GO/internal/xcoff/testdata/gcc-ppc64-aix-dwarf
 check "AIX big archive" $GO/internal/xcoff/testdata/bigar-ppc64
 check "Microsoft COFF object (x86-64)" $GO/runtime/race/race_windows_amd64.syso
 check "Go package archive" $GO/go/internal/gcimporter/testdata/versions/test_go1.11_6b.a
+check "ELF 32-bit LSB executable, Intel 80386" $GO/runtime/pprof/testdata/test32
+check "ELF executable (MSB)" $GO/runtime/pprof/testdata/test32be
+check "ELF 32-bit LSB relocatable, MIPS little-endian" $GO/debug/elf/testdata/go-relocation-test-gcc492-mipsle.obj
+check "ELF object, gzip-compressed" $GO/debug/elf/testdata/hello-world-core.gz
+check "Microsoft COFF object (Intel 80386)" $GO/debug/pe/testdata/gcc-386-mingw-obj
+check "Microsoft COFF object (ARM64)" $GO/cmd/link/testdata/pe-llvm/rsrc_arm64.syso
+check "PE32+ executable (GUI), x86-64" $X/usr/share/nsis/Stubs/zlib-amd64-unicode
+check "JSON data, gzip-compressed" $GO/encoding/json/testdata/code.json.gz
+check "GNU Guile compiled object" $(first "/tmp/textdl/x/guile-3.0-libs/usr/lib/x86_64-linux-gnu/guile/3.0/ccache/oop/*.go" 2)
 # databases
 check "Berkeley DB (B-tree, little-endian)" $M/bt.db
 check "Berkeley DB (hash, little-endian)" $M/h.db
