@@ -1,5 +1,6 @@
 #include "digest/md5.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
