@@ -12,7 +12,7 @@ namespace {
 bool delimited(std::string_view text, char d)
 {
     int want = -1;
-    std::size_t records = 0, same = 0, leading = 0;
+    std::size_t records = 0, same = 0, leading = 0, more = 0, ragged = 0;
     int count = 0;
     bool quoted = false, atStart = true, empty = true;
     std::size_t limit = std::min<std::size_t>(text.size(), 8 * 1024);
@@ -29,6 +29,8 @@ bool delimited(std::string_view text, char d)
                     want = count;
                 ++records;
                 same += count == want;
+                more += count > want;
+                ragged += count < want && want >= 4 && count >= want - 2;
             }
             count = 0;
             atStart = true;
@@ -48,13 +50,12 @@ bool delimited(std::string_view text, char d)
     // rows that open with the delimiter are indented code, not records
     if (leading * 5 > records)
         return false;
-    // the last record may be cut by the end of the block; a text that ends
-    // with an unterminated record had that one left out above
-    bool cut = limit < text.size();
-    std::size_t needSame = cut ? records - 1 : records;
+    // Data rows may leave trailing columns out (ragged files); beyond that,
+    // a long table may have a few odd rows, a short one none.
+    std::size_t needSame = records < 10 ? records : records - records / 10;
     // two columns need more rows to tell them from prose with a comma
     std::size_t needRecords = want >= 2 ? 2 : 5;
-    return same >= needSame && records >= needRecords;
+    return same + ragged >= needSame && records >= needRecords;
 }
 
 bool looksLikeCode(std::string_view l)

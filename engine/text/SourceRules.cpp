@@ -148,9 +148,24 @@ bool cmakeRule(const TextLines& lines)
         "set_property(", "get_property(", "file(", "execute_process(", "math(",
         "find_package_handle_standard_args(", "cmake_parse_arguments(", "while(", "endwhile("};
     auto m = lines.meaningful("#");
-    std::size_t hits = 0, strong = 0, other = 0;
-    for (std::string_view l : m) {
+    std::size_t hits = 0, strong = 0, other = 0, comment = 0;
+    bool inBracketComment = false;
+    for (std::string_view l : lines.all()) {
+        // bracket comments: #[[ ... ]] or #[==[ ... ]==]
         std::string_view t = trimLeft(l);
+        if (inBracketComment) {
+            ++comment;
+            if (startsWith(t, "#]") || contains(t, "]]") || contains(t, "]=="))
+                inBracketComment = false;
+            continue;
+        }
+        if (startsWith(t, "#[[") || startsWith(t, "#[=")) {
+            ++comment;
+            inBracketComment = !contains(t.substr(3), "]]") && !contains(t.substr(3), "]=");
+            continue;
+        }
+        if (t.empty() || t[0] == '#')
+            continue;
         bool hit = false;
         std::string_view word = leadingIdent(t);
         for (std::string_view c : word.empty() ? std::span<const std::string_view>{}
@@ -176,7 +191,8 @@ bool cmakeRule(const TextLines& lines)
         else if (contains(t, ";") || contains(t, "{"))
             ++other;
     }
-    return hits >= 2 && (strong > 0 || hits >= 4) && other * 4 <= hits && hits * 3 >= m.size();
+    return hits >= 2 && (strong > 0 || hits >= 4) && other * 4 <= hits &&
+           hits * 3 + comment >= m.size();
 }
 
 bool isMakeTarget(std::string_view l)

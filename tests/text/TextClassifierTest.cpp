@@ -2,9 +2,12 @@
 // formats, sources with and without markers, and a damaged model.
 #include "engine/text/TextClassifier.h"
 #include "engine/text/TokenModel.h"
+#include "engine/text/Tokenizer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -354,4 +357,37 @@ TEST(TextClassifier, EveryClassHasADefinition)
     for (const char* enc : {"ascii", "utf8", "utf8-bom", "utf16le-bom", "utf16be-bom", "utf16le",
                             "utf16be", "text8"})
         EXPECT_TRUE(defined.count(enc)) << enc;
+}
+
+// The trainer re-implements the tokenizer in Python; a drift between the two
+// silently ruins the model, so both must give the same features.
+TEST(TextClassifier, TrainerTokenizesLikeTheEngine)
+{
+    if (std::system("python3 -c '' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3 not available";
+    const std::string sample =
+        "#!/bin/sh\n# a comment, skipped\nfor f in *.c; do\n\tcc -c \"$f\" && echo ok\ndone\n"
+        "/* block */\n * star line\nint x = a->b :: c; // tail\n-- sql comment\n"
+        "--not a comment\n%% tex\n(defun f (x) #'car)\nverylongidentifiernamethatgoeson_beyond24\n"
+        "caf\xC3\xA9 3.14e10 0x1F <?php ?> </a> ${x} @{y} ~= (* ml *)\n";
+    auto file = std::filesystem::temp_directory_path() / "quarvex-text-tokens.txt";
+    {
+        std::ofstream f(file, std::ios::binary);
+        f << sample;
+    }
+    std::vector<std::uint32_t> engine;
+    quarvex::text::forEachFeature(sample, [&](std::uint32_t h) { engine.push_back(h); });
+
+    std::string cmd = std::string("python3 '") + QUARVEX_TRAINER + "' --dump-features '" +
+                      file.string() + "'";
+    std::vector<std::uint32_t> trainer;
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    unsigned long h;
+    while (std::fscanf(p, "%lu", &h) == 1)
+        trainer.push_back(static_cast<std::uint32_t>(h));
+    EXPECT_EQ(pclose(p), 0);
+    std::filesystem::remove(file);
+    EXPECT_GT(engine.size(), 40u);
+    EXPECT_EQ(trainer, engine);
 }

@@ -2,6 +2,7 @@
 """Train the text model (defs/text-model.bin) from source files on disk.
 
 Usage:
+    train.py --dump-features FILE
     train.py ROOT... [--out defs/text-model.bin] [--per-class 400] [--features 12000]
              [--holdout 0.2] [--report]
 
@@ -294,6 +295,12 @@ def write_model(path, classes, vocab, qtable, temperature):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--dump-features":
+        # one feature hash a line, for checking against the engine's tokenizer
+        with open(sys.argv[2], "rb") as f:
+            data = f.read(MAX_BYTES)
+        sys.stdout.write("".join("%d\n" % h for h in features(data)))
+        return
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[1])
     ap.add_argument("roots", nargs="+")
     ap.add_argument("--out", default="defs/text-model.bin")
