@@ -3,7 +3,8 @@
 # against sample files: each line below names the type the first candidate
 # must carry (a substring) and a glob of samples. The samples come from Debian
 # packages (apt-get download, dpkg-deb -x into $X) or were made with the real
-# tools from those packages (into $M); they are not committed.
+# tools from those packages (into $M; a few copied from other helpers' downloads
+# into $M/borrowed); they are not committed.
 #   defs/check/defsb.sh [quarvex-id] [defs.qpk]
 ID=${1:-build-defsb/bin/quarvex-id}
 PKG=${2:-build-defsb/bin/defs.qpk}
@@ -127,7 +128,14 @@ check "Microsoft COFF object (Intel 80386)" $GO/debug/pe/testdata/gcc-386-mingw-
 check "Microsoft COFF object (ARM64)" $GO/cmd/link/testdata/pe-llvm/rsrc_arm64.syso
 check "PE32+ executable (GUI), x86-64" $X/usr/share/nsis/Stubs/zlib-amd64-unicode
 check "JSON data, gzip-compressed" $GO/encoding/json/testdata/code.json.gz
-check "GNU Guile compiled object" $(first "/tmp/textdl/x/guile-3.0-libs/usr/lib/x86_64-linux-gnu/guile/3.0/ccache/oop/*.go" 2)
+check "GNU Guile compiled object" $M/borrowed/goops.go
+check "Khronos SPIR-V binary module" $M/borrowed/texture_vert.spv $X/usr/lib/clc/spirv64-mesa3d-.spv
+check "Microsoft COFF object (ARMv7 Thumb)" $GO/cmd/link/testdata/pe-llvm/rsrc_arm.syso
+check "GNU gettext message catalog (little-endian)" $M/borrowed/nvim.mo
+check "Emacs Lisp source, gzip-compressed" $M/borrowed/abbrev.el.gz
+check "Manual page (troff), gzip-compressed" $M/borrowed/vt_otp.3tcl.gz
+check "Manual page (troff, mdoc), gzip-compressed" $M/borrowed/mdoc.gz
+check "Debian changelog, gzip-compressed" $(first "/usr/share/doc/*/changelog.Debian.gz" 3)
 # databases
 check "Berkeley DB (B-tree, little-endian)" $M/bt.db
 check "Berkeley DB (hash, little-endian)" $M/h.db
