@@ -211,8 +211,13 @@ bool isMakeTarget(std::string_view l)
     return true;
 }
 
-bool makefileRule(const TextLines& lines)
+bool makefileRule(std::string_view text, const TextLines& lines)
 {
+    // make's variables; without them "name:" plus an indented line is as
+    // likely a Python block or a C label
+    if (!contains(text, "$(") && !contains(text, "${") && !contains(text, "$@") &&
+        !hasLineStarting(text, ".PHONY"))
+        return false;
     const auto& all = lines.all();
     std::size_t targets = 0, recipes = 0, assigns = 0, directives = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -322,7 +327,7 @@ bool sourceRules(std::string_view text, const TextLines& lines, Classes& out)
         return add("cmake", 90);
     if (batchRule(lines))
         return add("batch", 88);
-    if (makefileRule(lines))
+    if (makefileRule(text, lines))
         return add("makefile", 85);
     return false;
 }

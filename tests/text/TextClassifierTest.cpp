@@ -184,6 +184,10 @@ const Sample modelSamples[] = {
                "os.path.join(dirpath, name)\n\n\ndef main():\n    for path in "
                "Walker(sys.argv[1]).files():\n        print(path)\n\n\nif __name__ == "
                "'__main__':\n    main()\n"},
+    // tab-indented blocks after "name:" lines, yet no makefile
+    {"python", "import os\n\nclass Walker:\n\tdef __init__(self, root):\n\t\tself.root = root\n\n"
+               "count = 0\nname = \"x\"\n\ndef main():\n\tfor p in os.listdir(\".\"):\n"
+               "\t\tprint(p)\n"},
     {"java", "package org.example.util;\n\nimport java.util.ArrayList;\nimport java.util.List;\n\n"
              "public class Stack<T> {\n    private final List<T> items = new ArrayList<>();\n\n"
              "    public void push(T item) {\n        items.add(item);\n    }\n\n    public T pop() "
