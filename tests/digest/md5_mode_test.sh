@@ -28,6 +28,10 @@ printf 'abd' > plain
 md5sum -c --quiet ours.txt > /dev/null 2>&1 && fail "md5sum -c accepted a changed file"
 printf 'abc' > plain
 
+# Paths listed on standard input, as for identification.
+printf 'plain\r\ntwo blocks\n' | "$qid" --md5 > listed.txt || fail "exit $? for a listed file"
+[ "$(cat listed.txt)" = "$(md5sum plain 'two blocks')" ] || fail "listed paths: $(cat listed.txt)"
+
 # Failures: named on stderr, the other files still answered, exit status 1.
 mkdir folder
 "$qid" --md5 missing plain folder > out.txt 2> err.txt
