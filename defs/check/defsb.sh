@@ -136,6 +136,9 @@ check "Emacs Lisp source, gzip-compressed" $M/borrowed/abbrev.el.gz
 check "Manual page (troff), gzip-compressed" $M/borrowed/vt_otp.3tcl.gz
 check "Manual page (troff, mdoc), gzip-compressed" $M/borrowed/mdoc.gz
 check "Debian changelog, gzip-compressed" $(first "/usr/share/doc/*/changelog.Debian.gz" 3)
+check "Linux kernel image (x86 bzImage)" /tmp/samples/k/kx/boot/vmlinuz-*
+check "Linux kernel module" $(first "/tmp/samples/k/kx/lib/modules/*/kernel/net/*/*.ko" 6)
+check "EFI application" /tmp/samples/mt/boot/memtest86+x64.efi
 # databases
 check "Berkeley DB (B-tree, little-endian)" $M/bt.db
 check "Berkeley DB (hash, little-endian)" $M/h.db
