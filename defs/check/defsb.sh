@@ -139,6 +139,7 @@ check "Debian changelog, gzip-compressed" $(first "/usr/share/doc/*/changelog.De
 check "Linux kernel image (x86 bzImage)" /tmp/samples/k/kx/boot/vmlinuz-*
 check "Linux kernel module" $(first "/tmp/samples/k/kx/lib/modules/*/kernel/net/*/*.ko" 6)
 check "EFI application" /tmp/samples/mt/boot/memtest86+x64.efi
+check "Go executable (ELF)" /usr/lib/google-cloud-sdk/bin/kubectl /usr/local/bin/docker
 # databases
 check "Berkeley DB (B-tree, little-endian)" $M/bt.db
 check "Berkeley DB (hash, little-endian)" $M/h.db
