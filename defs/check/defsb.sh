@@ -166,6 +166,8 @@ check "F2FS" $M/f2fs.img
 check "QCOW version 1" $M/disk.qcow
 check "QCOW2 version 3" $M/disk.qcow2
 check "QED" $M/disk.qed
+check "QCOW2 version 2" $M/disk-v2.qcow2
+check "VMware virtual disk" $M/disk-so.vmdk
 check "VMware virtual disk" $M/disk.vmdk
 check "VirtualBox disk image" $M/disk.vdi
 check "VHD, dynamic" $M/disk.vpc
