@@ -263,6 +263,13 @@ check "Mercurial bundle (version 2)" $M/t.hg
 check "Mercurial bundle (version 1)" $M/t1.hg
 check "EnCase evidence file" $M/ewfout.E01
 # version control, Apple, misc data
+check "ICC colour profile (version 4)" $X/usr/share/color/icc/colord/CIE-RGB.icc $X/usr/share/color/icc/colord/NTSC-RGB.icc
+check "ELF 32-bit LSB shared object, Intel 80386" $(first "/usr/lib32/gconv/IBM10*.so" 2)
+check ".NET assembly (executable)" $X/usr/lib/mono/4.5/mcs.exe
+check "Linux ext3 file system" $M/ext3.img
+check "Git bundle (version 3)" $M/main-v3.bundle
+check "Git reverse index" $(first "/tmp/samples/clone.git/objects/pack/*.rev" 1)
+check "Git index (staging area)" /work/main/.git/index
 check "Git pack file" $(first "/tmp/samples/clone.git/objects/pack/*.pack" 1)
 check "Git pack index (version 2)" $(first "/tmp/samples/clone.git/objects/pack/*.idx" 1)
 check "Git multi-pack index" /tmp/samples/clone.git/objects/pack/multi-pack-index
