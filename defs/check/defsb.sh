@@ -263,6 +263,7 @@ check "Mercurial bundle (version 2)" $M/t.hg
 check "Mercurial bundle (version 1)" $M/t1.hg
 check "EnCase evidence file" $M/ewfout.E01
 # version control, Apple, misc data
+check "Doom WAD (internal)" $X/usr/share/games/doom/freedoom1.wad $X/usr/share/games/doom/freedoom2.wad
 check "ICC colour profile (version 4)" $X/usr/share/color/icc/colord/CIE-RGB.icc $X/usr/share/color/icc/colord/NTSC-RGB.icc
 check "ELF 32-bit LSB shared object, Intel 80386" $(first "/usr/lib32/gconv/IBM10*.so" 2)
 check ".NET assembly (executable)" $X/usr/lib/mono/4.5/mcs.exe
