@@ -334,6 +334,20 @@ bool sourceRules(std::string_view text, const TextLines& lines, Classes& out)
 
 namespace {
 
+// Guard macros are named after the header: FOO_H, _FOO_H_, FOO_HPP,
+// FOO_INCLUDED. "#ifndef X / #define X" with another name gives a default.
+bool isGuardName(std::string_view name)
+{
+    for (std::size_t p = name.find("_H"); p != name.npos; p = name.find("_H", p + 1)) {
+        std::string_view rest = name.substr(p + 2);
+        if (rest.empty() || rest[0] == '_' || (rest[0] >= 'a' && rest[0] <= 'z') ||
+            startsWith(rest, "PP") || startsWith(rest, "XX") || startsWith(rest, "H"))
+            return true;
+    }
+    return contains(name, "INCLUDED") || contains(name, "_h_") ||
+           (name.size() > 2 && name.substr(name.size() - 2) == "_h");
+}
+
 bool hasHeaderGuard(std::string_view head)
 {
     if (hasLineStarting(head, "#pragma once"))
@@ -342,10 +356,18 @@ bool hasHeaderGuard(std::string_view head)
         if (p > 0 && head[p - 1] != '\n')
             continue;
         std::string_view name = trim(lineAt(head, p + 8));
-        std::string_view next = trimLeft(head.substr(p + 8 + name.size()));
-        if (!startsWith(next, "#define ") || !startsWith(trim(lineAt(next, 8)), name))
+        if (!isGuardName(name))
             continue;
-        return true;
+        std::string_view next = trimLeft(head.substr(p + 8 + name.size()));
+        if (!startsWith(next, "#"))
+            continue;
+        next = trimLeft(next.substr(1));
+        if (!startsWith(next, "define") || next.size() < 7 || !isBlank(next[6]))
+            continue;
+        std::string_view defined = trimLeft(next.substr(7));
+        if (startsWith(defined, name) &&
+            (defined.size() == name.size() || isBlank(defined[name.size()])))
+            return true;
     }
     return false;
 }
@@ -363,8 +385,12 @@ bool hasCppMarkers(std::string_view head)
     return hits >= 3;
 }
 
-// A C file whose lines are declarations only: prototypes, macros, types.
-bool declarationsOnly(const TextLines& lines)
+// Function bodies and prototypes in a C-like file.
+struct Definitions {
+    std::size_t bodies = 0, prototypes = 0;
+};
+
+Definitions countDefinitions(const TextLines& lines)
 {
     std::size_t bodies = 0, protos = 0;
     const auto& all = lines.all();
@@ -389,7 +415,7 @@ bool declarationsOnly(const TextLines& lines)
             !startsWith(t, "return"))
             ++protos;
     }
-    return bodies == 0 && protos >= 2;
+    return {bodies, protos};
 }
 
 // A module opens with its package statement, after comments and POD.
@@ -465,13 +491,16 @@ std::string_view refineLanguage(std::string_view language, std::string_view text
 {
     std::string_view head = text.substr(0, 16 * 1024);
     if (language == "c" || language == "cpp" || language == "c-header") {
-        if (hasHeaderGuard(head) || declarationsOnly(lines))
+        // The model knows headers by their contents; a guard settles it. Only
+        // function bodies overrule the model's header.
+        if (hasHeaderGuard(head))
             return "c-header";
-        if (language == "c" && hasCppMarkers(head))
-            return "cpp";
-        if (language == "c-header")
+        Definitions d = countDefinitions(lines);
+        if (language == "c-header" && d.bodies == 0)
+            return language;
+        if (language == "c")
             return hasCppMarkers(head) ? "cpp" : "c";
-        return language;
+        return hasCppMarkers(head) ? "cpp" : language == "cpp" ? "cpp" : "c";
     }
     if (language == "perl" && hasLineStarting(head, "package ") &&
         (firstPerlStatementIsPackage(lines) || hasLineStarting(text, "1;") ||
