@@ -184,6 +184,13 @@ const Sample modelSamples[] = {
                "os.path.join(dirpath, name)\n\n\ndef main():\n    for path in "
                "Walker(sys.argv[1]).files():\n        print(path)\n\n\nif __name__ == "
                "'__main__':\n    main()\n"},
+    // "#ifndef X / # define X" giving a default is no header guard
+    {"c", "#include <string.h>\n\n#ifndef BUFSIZE\n# define BUFSIZE 512\n#endif\n\nstatic char "
+          "buf[BUFSIZE];\n\nsize_t\nfill (const char *s)\n{\n  size_t n = strlen (s);\n  if (n >= "
+          "BUFSIZE)\n    n = BUFSIZE - 1;\n  memcpy (buf, s, n);\n  buf[n] = '\\0';\n  return n;\n}\n"},
+    {"c-header", "/* Ring buffer.  */\n#ifndef\t_RING_H\n#define\t_RING_H\t1\n\n#include <stddef.h>\n\n"
+                 "typedef struct ring ring_t;\n\nextern ring_t *ring_new (size_t size);\nextern int "
+                 "ring_put (ring_t *r, int c);\nextern int ring_get (ring_t *r);\n\n#endif\n"},
     // tab-indented blocks after "name:" lines, yet no makefile
     {"python", "import os\n\nclass Walker:\n\tdef __init__(self, root):\n\t\tself.root = root\n\n"
                "count = 0\nname = \"x\"\n\ndef main():\n\tfor p in os.listdir(\".\"):\n"
