@@ -114,8 +114,11 @@ bool markdownScore(std::string_view text, const TextLines& lines, int& score)
 {
     const auto& all = lines.all();
     int headings = 0, fences = 0, lists = 0, links = 0, emphasis = 0, setext = 0, quotes = 0;
+    int hashLines = 0, nonBlank = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
         std::string_view l = all[i];
+        nonBlank += !trim(l).empty();
+        hashLines += startsWith(l, "#") && i > 0 && startsWith(all[i - 1], "#");
         if (startsWith(l, "# ") || startsWith(l, "## ") || startsWith(l, "### ") ||
             startsWith(l, "#### "))
             ++headings;
@@ -136,6 +139,9 @@ bool markdownScore(std::string_view text, const TextLines& lines, int& score)
     for (std::size_t p = head.find("**"); p != head.npos && emphasis < 50;
          p = head.find("**", p + 2))
         ++emphasis;
+    // headings stand alone; runs of "# ..." lines are comments
+    if (hashLines * 10 > nonBlank * 2)
+        headings = 0;
     score = (headings > 0) * 2 + (fences >= 2) * 2 + (links > 0) * 2 + (lists >= 2) +
             (emphasis >= 2) + (setext > 0) + (quotes > 0) + (contains(head, "`") ? 1 : 0);
     return headings + setext > 0;
