@@ -24,8 +24,10 @@ bool signatureRules(std::string_view text, const TextLines& lines, Classes& out)
 // `tabsToo` is false when tab-separated columns are more likely aligned code.
 bool tableRules(std::string_view text, const TextLines& lines, Classes& out, bool tabsToo);
 // Prose markup (Markdown, reStructuredText, TeX). `minScore` is how many
-// kinds of markup must show; with a high one it runs before the model.
-bool documentRules(std::string_view text, const TextLines& lines, Classes& out, int minScore);
+// kinds of markup must show; with a high one it runs before the model. When
+// the model leans to `hint`, less markup of that kind will do.
+bool documentRules(std::string_view text, const TextLines& lines, Classes& out, int minScore,
+                   std::string_view hint = {});
 // Scripts and sources with a clear marker: #! lines, editor mode lines and
 // keywords that only one language uses.
 bool sourceRules(std::string_view text, const TextLines& lines, Classes& out);

@@ -227,7 +227,8 @@ bool tableRules(std::string_view text, const TextLines& lines, Classes& out, boo
     return false;
 }
 
-bool documentRules(std::string_view text, const TextLines& lines, Classes& out, int minScore)
+bool documentRules(std::string_view text, const TextLines& lines, Classes& out, int minScore,
+                   std::string_view hint)
 {
     if (texRule(text)) {
         out.push_back({"tex", 75});
@@ -236,11 +237,11 @@ bool documentRules(std::string_view text, const TextLines& lines, Classes& out, 
     int md = 0, rst = 0;
     bool isMd = markdownScore(text, lines, md);
     bool isRst = rstScore(text, lines, rst);
-    if (isRst && rst >= minScore && rst > md) {
+    if (isRst && rst >= (hint == "rst" ? 2 : minScore) && rst > md) {
         out.push_back({"rst", 70});
         return true;
     }
-    if (isMd && md >= minScore) {
+    if (isMd && md >= (hint == "markdown" ? 2 : minScore)) {
         out.push_back({"markdown", 70});
         return true;
     }

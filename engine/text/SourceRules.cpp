@@ -245,9 +245,11 @@ bool batchRule(const TextLines& lines)
     for (std::size_t i = 0; i < m.size() && i < 5; ++i)
         if (startsWithNoCase(trim(m[i]), "@echo off") || startsWithNoCase(trim(m[i]), "@setlocal"))
             return true;
-    std::size_t rem = countLinesStarting(m, "rem ", true, true) + countLinesStarting(m, "::", false, true);
+    std::size_t rem = countLinesStarting(m, "rem ", true, true) + countLinesStarting(m, ":: ", false, true);
     std::size_t cmds = countLinesStarting(m, "set ", true, true) + countLinesStarting(m, "goto ", true, true) +
-                       countLinesStarting(m, "if exist", true, true) + countLinesStarting(m, "echo ", true, true);
+                       countLinesStarting(m, "if exist", true, true) +
+                       countLinesStarting(m, "if errorlevel", true, true) +
+                       countLinesStarting(m, "setlocal", true, true);
     return rem >= 2 && cmds >= 2;
 }
 

@@ -114,7 +114,10 @@ void classifyContent(std::string_view text, std::span<const unsigned char> model
     if (!certain && codeLines * 20 <= lines.all().size() && documentRules(text, lines, out, 5))
         return;
     if (scores.empty() || isDocumentClass(scores[0].name)) {
-        documentRules(text, lines, out, 3);
+        std::string_view hint;
+        if (!scores.empty() && scores[0].probability >= 0.5)
+            hint = scores[0].name;
+        documentRules(text, lines, out, 3, hint);
         return;
     }
     std::string_view top = scores[0].name;
