@@ -175,24 +175,46 @@ bool ldifRule(const TextLines& lines)
     return attrs >= 2;
 }
 
+// "name = value" with a plain name (letters, digits, . _ - and blanks).
+bool isIniKey(std::string_view t)
+{
+    std::size_t eq = t.find('=');
+    if (eq == t.npos || eq == 0)
+        return false;
+    for (std::size_t i = 0; i < eq; ++i) {
+        char c = t[i];
+        if (!(isIdentChar(c) || c == '.' || c == '-' || c == ' ' || c == '\t' || c == '[' ||
+              c == ']' || c == '@' || c == '/' || c == ':'))
+            return false;
+    }
+    return true;
+}
+
 // [Section] headers followed by key=value lines; the section names tell
 // desktop entries and systemd units apart.
 bool iniRule(const TextLines& lines, Classes& out)
 {
     auto m = lines.meaningful(";#");
-    if (m.size() < 2)
+    // settings left at their defaults are often shown commented out: "#Key=value"
+    std::size_t commented = 0;
+    for (std::string_view l : lines.all())
+        commented += (startsWith(l, "#") || startsWith(l, ";")) && l.size() > 1 &&
+                     isAlpha(l[1]) && isIniKey(l.substr(1));
+    if (m.size() < 2 && commented < 2)
+        return false;
+    if (m.empty())
         return false;
     // a section header first, or settings before the first section
     std::string_view first = trim(m[0]);
     bool opensWithSection = first.size() >= 3 && first[0] == '[' && first.back() == ']';
-    if (!opensWithSection && (first.find('=') == first.npos || leadingIdent(first).empty()))
+    if (!opensWithSection && !isIniKey(first))
         return false;
     std::size_t keys = 0, bad = 0, sections = 0;
     bool desktop = false, unit = false;
     for (std::string_view l : m) {
         std::string_view t = trim(l);
         if (t[0] == '[' && t.back() == ']') {
-            if (t.find_first_of("$\"=") != t.npos)
+            if (t.find_first_of("$\"=(){}") != t.npos || contains(t, "..."))
                 return false; // a shell test or code, not a section name
             ++sections;
             desktop |= t == "[Desktop Entry]";
@@ -200,12 +222,14 @@ bool iniRule(const TextLines& lines, Classes& out)
                     t == "[Timer]" || t == "[Mount]" || t == "[Path]";
             continue;
         }
-        std::size_t eq = t.find('=');
-        if (eq != t.npos && eq > 0)
+        if (isIniKey(t))
             ++keys;
-        else if (l[0] != ' ' && l[0] != '\t')
-            ++bad;
+        else if ((l[0] != ' ' && l[0] != '\t') || t.back() == ';' || t.back() == '{' ||
+                 t.back() == '}' || t.back() == ')')
+            ++bad; // not a continuation of a value: code
+
     }
+    keys += commented;
     if (keys == 0 || bad * 3 > keys || sections == 0 || (!opensWithSection && keys < 3))
         return false;
     if (desktop)

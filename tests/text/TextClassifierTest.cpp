@@ -103,6 +103,9 @@ const Sample samples[] = {
     {"yaml", "---\nname: build\non:\n  push:\n    branches: [main]\njobs:\n  test:\n"
              "    runs-on: debian\n    steps:\n      - run: make check\n"},
     {"ini", "; settings\n[general]\nlanguage = en\ncolour=blue\n\n[paths]\ndata = /var/lib/x\n"},
+    // defaults shown commented out, as system configuration files do
+    {"ini", "#  See the manual page for the options.\n\n[Journal]\n#Storage=auto\n#Compress=yes\n"
+            "#RateLimitBurst=10000\n"},
     {"desktop", "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n"},
     {"systemd-unit", "[Unit]\nDescription=Backup job\nAfter=network.target\n\n[Service]\n"
                      "ExecStart=/usr/bin/backup\nRestart=on-failure\n\n[Install]\n"
@@ -191,6 +194,11 @@ const Sample modelSamples[] = {
     {"c-header", "/* Ring buffer.  */\n#ifndef\t_RING_H\n#define\t_RING_H\t1\n\n#include <stddef.h>\n\n"
                  "typedef struct ring ring_t;\n\nextern ring_t *ring_new (size_t size);\nextern int "
                  "ring_put (ring_t *r, int c);\nextern int ring_get (ring_t *r);\n\n#endif\n"},
+    // assignments and a bracketed line, yet no INI file
+    {"javascript", "const { join } = require('path')\nconst fs = require('fs')\n\nconst list = "
+                   "(dir) => {\n  const items = fs.readdirSync(dir)\n  return [\n    "
+                   "...items.map((name) => join(dir, name)),\n  ]\n}\n\nconst all = [\n"
+                   "  [...list('.')]\n]\nmodule.exports = { list, all }\n"},
     // tab-indented blocks after "name:" lines, yet no makefile
     {"python", "import os\n\nclass Walker:\n\tdef __init__(self, root):\n\t\tself.root = root\n\n"
                "count = 0\nname = \"x\"\n\ndef main():\n\tfor p in os.listdir(\".\"):\n"
