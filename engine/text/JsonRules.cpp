@@ -12,8 +12,7 @@ public:
     explicit JsonScanner(std::string_view t) : t_(t) {}
 
     // Scans one value; false on a syntax error.
-    bool value(int depth)
-    {
+    bool value(int depth) {
         if (depth > 200)
             return false;
         skip();
@@ -31,9 +30,9 @@ public:
         return literal("true") || literal("false") || literal("null");
     }
     bool eof() const { return i_ >= t_.size(); }
-    void skip()
-    {
-        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r'))
+    void skip() {
+        while (i_ < t_.size() &&
+               (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r'))
             ++i_;
     }
     bool truncated() const { return truncated_; }
@@ -41,8 +40,7 @@ public:
     std::string_view topType() const { return topType_; }
 
 private:
-    bool object(int depth)
-    {
+    bool object(int depth) {
         ++i_;
         skip();
         if (eof())
@@ -89,8 +87,7 @@ private:
             ++i_;
         }
     }
-    bool array(int depth)
-    {
+    bool array(int depth) {
         ++i_;
         skip();
         if (eof())
@@ -116,8 +113,7 @@ private:
             ++i_;
         }
     }
-    bool string(std::string_view* out)
-    {
+    bool string(std::string_view* out) {
         std::size_t start = ++i_;
         while (i_ < t_.size()) {
             char c = t_[i_];
@@ -143,8 +139,7 @@ private:
         }
         return cut();
     }
-    bool number()
-    {
+    bool number() {
         std::size_t start = i_;
         if (t_[i_] == '-')
             ++i_;
@@ -155,8 +150,7 @@ private:
             return cut();
         return i_ > start + (t_[start] == '-' ? 1 : 0);
     }
-    bool literal(std::string_view w)
-    {
+    bool literal(std::string_view w) {
         std::string_view r = t_.substr(i_, w.size());
         if (r == w) {
             i_ += w.size();
@@ -168,8 +162,7 @@ private:
         }
         return false;
     }
-    bool cut()
-    {
+    bool cut() {
         truncated_ = true;
         return true;
     }
@@ -181,8 +174,7 @@ private:
     std::string_view topType_;
 };
 
-bool hasKey(const std::vector<std::string_view>& keys, std::string_view k)
-{
+bool hasKey(const std::vector<std::string_view>& keys, std::string_view k) {
     for (std::string_view x : keys)
         if (x == k)
             return true;
@@ -191,8 +183,7 @@ bool hasKey(const std::vector<std::string_view>& keys, std::string_view k)
 
 } // namespace
 
-bool jsonRules(std::string_view text, Classes& out)
-{
+bool jsonRules(std::string_view text, Classes& out) {
     std::string_view lead = trimLeft(text);
     if (lead.empty() || (lead[0] != '{' && lead[0] != '['))
         return false;

@@ -9,8 +9,7 @@ namespace {
 // Splits the text into records (a quoted field may span lines) and checks
 // that they agree on their number of delimiters. The last record may be cut
 // by the end of the block, so it is left out.
-bool delimited(std::string_view text, char d)
-{
+bool delimited(std::string_view text, char d) {
     int want = -1;
     std::size_t records = 0, same = 0, leading = 0, more = 0, ragged = 0;
     int count = 0;
@@ -58,15 +57,13 @@ bool delimited(std::string_view text, char d)
     return same + ragged >= needSame && records >= needRecords;
 }
 
-bool looksLikeCode(std::string_view l)
-{
+bool looksLikeCode(std::string_view l) {
     std::string_view t = trim(l);
     return !t.empty() && (t.back() == ';' || t.back() == '{' || t.back() == '}' ||
                           startsWith(t, "//") || startsWith(t, "/*"));
 }
 
-bool yamlRule(const TextLines& lines)
-{
+bool yamlRule(const TextLines& lines) {
     const auto& all = lines.all();
     if (all.empty())
         return false;
@@ -110,8 +107,7 @@ bool yamlRule(const TextLines& lines)
            (keys >= 3 || (docStart && keys + items >= 2));
 }
 
-bool markdownScore(std::string_view text, const TextLines& lines, int& score)
-{
+bool markdownScore(std::string_view text, const TextLines& lines, int& score) {
     const auto& all = lines.all();
     int headings = 0, fences = 0, lists = 0, links = 0, emphasis = 0, setext = 0, quotes = 0;
     int hashLines = 0, nonBlank = 0;
@@ -147,8 +143,7 @@ bool markdownScore(std::string_view text, const TextLines& lines, int& score)
     return headings + setext > 0;
 }
 
-bool rstScore(std::string_view text, const TextLines& lines, int& score)
-{
+bool rstScore(std::string_view text, const TextLines& lines, int& score) {
     const auto& all = lines.all();
     int underlines = 0, directives = 0, roles = 0, literal = 0;
     for (std::size_t i = 1; i < all.size(); ++i) {
@@ -171,15 +166,23 @@ bool rstScore(std::string_view text, const TextLines& lines, int& score)
     return underlines + directives > 0;
 }
 
-bool texRule(std::string_view text)
-{
+bool texRule(std::string_view text) {
     std::string_view head = text.substr(0, 16 * 1024);
-    static constexpr std::string_view commands[] = {
-        "\\begin{", "\\end{", "\\section{", "\\subsection{", "\\usepackage", "\\newcommand",
-        "\\def\\", "\\input{", "\\label{", "\\item ", "\\chapter{", "\\emph{", "\\textbf{",
-        "\\makeatletter", "\\renewcommand", "\\cite{", "\\let\\", "\\input ", "\\bye",
-        "\\hbox", "\\vskip", "\\catcode", "\\expandafter", "\\ExplSyntaxOn", "\\cs_new",
-        "\\NewDocumentCommand", "\\par", "\\noindent", "\\bf ", "\\it "};
+    static constexpr std::string_view commands[] = {"\\begin{",       "\\end{",
+                                                    "\\section{",     "\\subsection{",
+                                                    "\\usepackage",   "\\newcommand",
+                                                    "\\def\\",        "\\input{",
+                                                    "\\label{",       "\\item ",
+                                                    "\\chapter{",     "\\emph{",
+                                                    "\\textbf{",      "\\makeatletter",
+                                                    "\\renewcommand", "\\cite{",
+                                                    "\\let\\",        "\\input ",
+                                                    "\\bye",          "\\hbox",
+                                                    "\\vskip",        "\\catcode",
+                                                    "\\expandafter",  "\\ExplSyntaxOn",
+                                                    "\\cs_new",       "\\NewDocumentCommand",
+                                                    "\\par",          "\\noindent",
+                                                    "\\bf ",          "\\it "};
     int kinds = 0;
     for (std::string_view c : commands)
         kinds += contains(head, c);
@@ -200,8 +203,7 @@ bool texRule(std::string_view text)
 
 } // namespace
 
-bool tableRules(std::string_view text, const TextLines& lines, Classes& out, bool tabsToo)
-{
+bool tableRules(std::string_view text, const TextLines& lines, Classes& out, bool tabsToo) {
     if (tabsToo && delimited(text, '\t')) {
         out.push_back({"tsv", 85});
         return true;
@@ -228,8 +230,7 @@ bool tableRules(std::string_view text, const TextLines& lines, Classes& out, boo
 }
 
 bool documentRules(std::string_view text, const TextLines& lines, Classes& out, int minScore,
-                   std::string_view hint)
-{
+                   std::string_view hint) {
     if (texRule(text)) {
         out.push_back({"tex", 75});
         return true;

@@ -8,8 +8,7 @@ constexpr std::size_t scanLimit = 16 * 1024;
 // Skips blanks, processing instructions, comments and DOCTYPE before the root
 // element; returns the offset of the root's '<' or npos. `declarations` is set
 // when DTD markup (<!ELEMENT...) comes first.
-std::size_t findRoot(std::string_view t, bool& declarations, std::string_view& doctype)
-{
+std::size_t findRoot(std::string_view t, bool& declarations, std::string_view& doctype) {
     std::size_t i = 0;
     while (i < t.size()) {
         while (i < t.size() && isBlank(t[i]))
@@ -50,7 +49,7 @@ std::size_t findRoot(std::string_view t, bool& declarations, std::string_view& d
 }
 
 struct Vocabulary {
-    std::string_view root;      // local or prefixed root name; empty: any
+    std::string_view root;       // local or prefixed root name; empty: any
     std::string_view namespace_; // text that must occur in the root tag; empty: none
     const char* cls;
 };
@@ -78,27 +77,24 @@ constexpr Vocabulary vocabularies[] = {
 };
 
 // The element name at t[0] == '<'.
-std::string_view elementName(std::string_view t)
-{
+std::string_view elementName(std::string_view t) {
     std::size_t j = 1;
     while (j < t.size() && !isBlank(t[j]) && t[j] != '>' && t[j] != '/')
         ++j;
     return t.substr(1, j - 1);
 }
 
-bool looksLikeHtml(std::string_view t)
-{
-    static constexpr std::string_view tags[] = {"<html", "<head", "<body", "<title", "<div",
-                                                "<table", "<p>", "<meta ", "<script", "<br>",
-                                                "<a href", "<h1", "<h2", "<ul>", "<style"};
+bool looksLikeHtml(std::string_view t) {
+    static constexpr std::string_view tags[] = {"<html",   "<head", "<body",  "<title",  "<div",
+                                                "<table",  "<p>",   "<meta ", "<script", "<br>",
+                                                "<a href", "<h1",   "<h2",    "<ul>",    "<style"};
     int hits = 0;
     for (std::string_view tag : tags)
         hits += containsNoCase(t, tag);
     return hits >= 2;
 }
 
-const char* odfClass(std::string_view rootTag)
-{
+const char* odfClass(std::string_view rootTag) {
     if (contains(rootTag, "opendocument.text"))
         return "fodt";
     if (contains(rootTag, "opendocument.spreadsheet"))
@@ -112,8 +108,7 @@ const char* odfClass(std::string_view rootTag)
 
 } // namespace
 
-bool markupRules(std::string_view text, Classes& out)
-{
+bool markupRules(std::string_view text, Classes& out) {
     std::string_view t = text.substr(0, scanLimit);
     std::string_view lead = trimLeft(t);
     if (lead.empty() || lead[0] != '<')
@@ -173,9 +168,10 @@ bool markupRules(std::string_view text, Classes& out)
         return true;
     }
     for (const Vocabulary& v : vocabularies) {
-        bool rootOk = v.root.empty() || name == v.root ||
-                      (name.size() > v.root.size() && name[name.size() - v.root.size() - 1] == ':' &&
-                       name.substr(name.size() - v.root.size()) == v.root);
+        bool rootOk =
+            v.root.empty() || name == v.root ||
+            (name.size() > v.root.size() && name[name.size() - v.root.size() - 1] == ':' &&
+             name.substr(name.size() - v.root.size()) == v.root);
         if (rootOk && (v.namespace_.empty() || contains(tag, v.namespace_))) {
             out.push_back({v.cls, 90});
             out.push_back({"xml", 60});

@@ -3,8 +3,7 @@
 namespace quarvex::text {
 namespace {
 
-bool isHeaderName(std::string_view l)
-{
+bool isHeaderName(std::string_view l) {
     std::size_t i = 0;
     while (i < l.size() && (isIdentChar(l[i]) || l[i] == '-'))
         ++i;
@@ -13,12 +12,12 @@ bool isHeaderName(std::string_view l)
 
 // RFC 822 header lines at the top of a message: most lines are "Name: value"
 // (or folded continuations) and a few well-known names occur.
-bool looksLikeMailHeaders(const std::vector<std::string_view>& lines, std::size_t from)
-{
+bool looksLikeMailHeaders(const std::vector<std::string_view>& lines, std::size_t from) {
     static constexpr std::string_view known[] = {
-        "From:", "To:", "Subject:", "Date:", "Message-ID:", "Message-Id:", "Received:",
-        "Return-Path:", "MIME-Version:", "Content-Type:", "Delivered-To:", "Cc:", "Reply-To:",
-        "In-Reply-To:", "References:", "X-Mailer:", "User-Agent:", "Sender:"};
+        "From:",         "To:",         "Subject:",     "Date:",         "Message-ID:",
+        "Message-Id:",   "Received:",   "Return-Path:", "MIME-Version:", "Content-Type:",
+        "Delivered-To:", "Cc:",         "Reply-To:",    "In-Reply-To:",  "References:",
+        "X-Mailer:",     "User-Agent:", "Sender:"};
     std::size_t headers = 0, knownHits = 0, other = 0;
     for (std::size_t i = from; i < lines.size() && i < from + 60; ++i) {
         std::string_view l = lines[i];
@@ -40,8 +39,7 @@ bool looksLikeMailHeaders(const std::vector<std::string_view>& lines, std::size_
     return headers >= 3 && knownHits >= 2 && other == 0 && isHeaderName(lines[from]);
 }
 
-bool isIntelHexLine(std::string_view l)
-{
+bool isIntelHexLine(std::string_view l) {
     if (l.size() < 11 || l[0] != ':')
         return false;
     for (std::size_t i = 1; i < l.size(); ++i)
@@ -51,14 +49,13 @@ bool isIntelHexLine(std::string_view l)
 }
 
 // A Wavefront OBJ line: "v 1 2 3", "f 1/1 2/2 3/3", "vt", "vn", "o", "g", ...
-bool isObjLine(std::string_view l)
-{
+bool isObjLine(std::string_view l) {
     static constexpr std::string_view keys[] = {
-        "v",    "vt",    "vn",    "vp",   "f",    "l",     "p",      "o",      "g",
-        "s",    "mtllib", "usemtl", "cstype", "deg", "bmat", "step",  "curv",   "curv2",
-        "surf", "parm",  "trim",  "hole", "scrv", "sp",    "end",    "con",    "mg",
-        "bevel", "c_interp", "d_interp", "lod", "shadow_obj", "trace_obj", "ctech", "stech",
-        "maplib", "usemap", "call", "csh"};
+        "v",         "vt",    "vn",     "vp",     "f",        "l",        "p",    "o",
+        "g",         "s",     "mtllib", "usemtl", "cstype",   "deg",      "bmat", "step",
+        "curv",      "curv2", "surf",   "parm",   "trim",     "hole",     "scrv", "sp",
+        "end",       "con",   "mg",     "bevel",  "c_interp", "d_interp", "lod",  "shadow_obj",
+        "trace_obj", "ctech", "stech",  "maplib", "usemap",   "call",     "csh"};
     std::string_view w = leadingIdent(l);
     if (w.empty() || (w.size() < l.size() && !isBlank(l[w.size()])))
         return false;
@@ -68,8 +65,7 @@ bool isObjLine(std::string_view l)
     return false;
 }
 
-bool objRule(const TextLines& lines)
-{
+bool objRule(const TextLines& lines) {
     std::size_t ok = 0, bad = 0, vertices = 0, faces = 0;
     for (std::string_view l : lines.meaningful("#")) {
         l = trimLeft(l);
@@ -88,8 +84,7 @@ bool objRule(const TextLines& lines)
 
 // DXF: pairs of lines, a group code (an integer) then a value, starting with
 // "0" / "SECTION".
-bool dxfRule(const std::vector<std::string_view>& lines)
-{
+bool dxfRule(const std::vector<std::string_view>& lines) {
     // optional 999 comment pairs, then 0 / SECTION
     std::size_t start = 0;
     while (start + 1 < lines.size() && trim(lines[start]) == "999")
@@ -110,16 +105,14 @@ bool dxfRule(const std::vector<std::string_view>& lines)
     return pairs >= 2;
 }
 
-bool xbmRule(std::string_view t)
-{
+bool xbmRule(std::string_view t) {
     std::string_view head = t.substr(0, 1024);
     std::size_t w = head.find("_width ");
-    return startsWith(trimLeft(head), "#define ") && w != head.npos &&
-           contains(head, "_height ") && contains(head, "_bits[]");
+    return startsWith(trimLeft(head), "#define ") && w != head.npos && contains(head, "_height ") &&
+           contains(head, "_bits[]");
 }
 
-bool diffRule(std::string_view t)
-{
+bool diffRule(std::string_view t) {
     std::string_view head = t.substr(0, 16 * 1024);
     bool unified = (hasLineStarting(head, "--- ") && hasLineStarting(head, "+++ ") &&
                     hasLineStarting(head, "@@ "));
@@ -131,16 +124,14 @@ bool diffRule(std::string_view t)
 
 // gettext catalogues: "msgid" / "msgstr" pairs. A template has only empty
 // translations and an unfilled header.
-bool poRule(std::string_view t, Classes& out)
-{
+bool poRule(std::string_view t, Classes& out) {
     std::string_view head = t.substr(0, 32 * 1024);
     if (!hasLineStarting(head, "msgid ") || !hasLineStarting(head, "msgstr "))
         return false;
     // a template keeps the header's placeholders for the translator to fill
-    bool placeholder = contains(head, "PO-Revision-Date: YEAR-") ||
-                       contains(head, "Last-Translator: FULL NAME") ||
-                       contains(head, "Language-Team: LANGUAGE <") ||
-                       contains(head, "\"Language: \\n\"");
+    bool placeholder =
+        contains(head, "PO-Revision-Date: YEAR-") || contains(head, "Last-Translator: FULL NAME") ||
+        contains(head, "Language-Team: LANGUAGE <") || contains(head, "\"Language: \\n\"");
     std::size_t filled = 0, entries = 0;
     for (std::size_t p = head.find("msgstr"); p != head.npos; p = head.find("msgstr", p + 6)) {
         if (p > 0 && head[p - 1] != '\n')
@@ -159,8 +150,7 @@ bool poRule(std::string_view t, Classes& out)
     return true;
 }
 
-bool ldifRule(const TextLines& lines)
-{
+bool ldifRule(const TextLines& lines) {
     auto m = lines.meaningful("#");
     if (m.empty())
         return false;
@@ -176,8 +166,7 @@ bool ldifRule(const TextLines& lines)
 }
 
 // "name = value" with a plain name (letters, digits, . _ - and blanks).
-bool isIniKey(std::string_view t)
-{
+bool isIniKey(std::string_view t) {
     std::size_t eq = t.find('=');
     if (eq == t.npos || eq == 0)
         return false;
@@ -192,14 +181,13 @@ bool isIniKey(std::string_view t)
 
 // [Section] headers followed by key=value lines; the section names tell
 // desktop entries and systemd units apart.
-bool iniRule(const TextLines& lines, Classes& out)
-{
+bool iniRule(const TextLines& lines, Classes& out) {
     auto m = lines.meaningful(";#");
     // settings left at their defaults are often shown commented out: "#Key=value"
     std::size_t commented = 0;
     for (std::string_view l : lines.all())
-        commented += (startsWith(l, "#") || startsWith(l, ";")) && l.size() > 1 &&
-                     isAlpha(l[1]) && isIniKey(l.substr(1));
+        commented += (startsWith(l, "#") || startsWith(l, ";")) && l.size() > 1 && isAlpha(l[1]) &&
+                     isIniKey(l.substr(1));
     if (m.size() < 2 && commented < 2)
         return false;
     if (m.empty())
@@ -227,7 +215,6 @@ bool iniRule(const TextLines& lines, Classes& out)
         else if ((l[0] != ' ' && l[0] != '\t') || t.back() == ';' || t.back() == '{' ||
                  t.back() == '}' || t.back() == ')')
             ++bad; // not a continuation of a value: code
-
     }
     keys += commented;
     if (keys == 0 || bad * 3 > keys || sections == 0 || (!opensWithSection && keys < 3))
@@ -240,8 +227,7 @@ bool iniRule(const TextLines& lines, Classes& out)
     return true;
 }
 
-bool pemRule(std::string_view head, Classes& out)
-{
+bool pemRule(std::string_view head, Classes& out) {
     std::size_t p = head.find("-----BEGIN ");
     if (p == head.npos || (p > 0 && head[p - 1] != '\n'))
         return false;
@@ -261,8 +247,7 @@ bool pemRule(std::string_view head, Classes& out)
 
 } // namespace
 
-bool signatureRules(std::string_view text, const TextLines& lines, Classes& out)
-{
+bool signatureRules(std::string_view text, const TextLines& lines, Classes& out) {
     std::string_view lead = trimLeft(text);
     std::string_view head = text.substr(0, 4096);
     const auto& all = lines.all();

@@ -12,34 +12,91 @@ struct Alias {
 
 // Interpreter names after "#!" (directory and version digits removed).
 constexpr Alias interpreters[] = {
-    {"sh", "shell"},       {"bash", "shell"},   {"dash", "shell"},    {"ksh", "shell"},
-    {"zsh", "shell"},      {"ash", "shell"},    {"mksh", "shell"},    {"python", "python"},
-    {"pypy", "python"},    {"perl", "perl"},    {"ruby", "ruby"},     {"awk", "awk"},
-    {"gawk", "awk"},       {"mawk", "awk"},     {"nawk", "awk"},      {"tclsh", "tcl"},
-    {"wish", "tcl"},       {"expect", "tcl"},   {"lua", "lua"},       {"luajit", "lua"},
-    {"texlua", "lua"},     {"node", "javascript"}, {"nodejs", "javascript"},
-    {"php", "php"},        {"Rscript", "r"},    {"R", "r"},           {"make", "makefile"},
-    {"escript", "erlang"}, {"guile", "scheme"}, {"csi", "scheme"},    {"racket", "scheme"},
-    {"sbcl", "lisp"},      {"clisp", "lisp"},   {"emacs", "elisp"},   {"ts-node", "typescript"},
-    {"deno", "typescript"}, {"tsx", "typescript"}, {"gosh", "scheme"}, {"chibi-scheme", "scheme"},
+    {"sh", "shell"},
+    {"bash", "shell"},
+    {"dash", "shell"},
+    {"ksh", "shell"},
+    {"zsh", "shell"},
+    {"ash", "shell"},
+    {"mksh", "shell"},
+    {"python", "python"},
+    {"pypy", "python"},
+    {"perl", "perl"},
+    {"ruby", "ruby"},
+    {"awk", "awk"},
+    {"gawk", "awk"},
+    {"mawk", "awk"},
+    {"nawk", "awk"},
+    {"tclsh", "tcl"},
+    {"wish", "tcl"},
+    {"expect", "tcl"},
+    {"lua", "lua"},
+    {"luajit", "lua"},
+    {"texlua", "lua"},
+    {"node", "javascript"},
+    {"nodejs", "javascript"},
+    {"php", "php"},
+    {"Rscript", "r"},
+    {"R", "r"},
+    {"make", "makefile"},
+    {"escript", "erlang"},
+    {"guile", "scheme"},
+    {"csi", "scheme"},
+    {"racket", "scheme"},
+    {"sbcl", "lisp"},
+    {"clisp", "lisp"},
+    {"emacs", "elisp"},
+    {"ts-node", "typescript"},
+    {"deno", "typescript"},
+    {"tsx", "typescript"},
+    {"gosh", "scheme"},
+    {"chibi-scheme", "scheme"},
 };
 
 // Mode names in editor mode lines ("-*- mode: perl -*-", "vim: ft=sh").
 constexpr Alias modes[] = {
-    {"python", "python"}, {"perl", "perl"},     {"cperl", "perl"},     {"ruby", "ruby"},
-    {"sh", "shell"},      {"shell-script", "shell"}, {"bash", "shell"}, {"tcl", "tcl"},
-    {"lua", "lua"},       {"lisp", "lisp"},     {"common-lisp", "lisp"}, {"emacs-lisp", "elisp"},
-    {"elisp", "elisp"},   {"scheme", "scheme"}, {"erlang", "erlang"},  {"c", "c"},
-    {"c++", "cpp"},       {"cpp", "cpp"},       {"makefile", "makefile"}, {"make", "makefile"},
-    {"awk", "awk"},       {"sql", "sql"},       {"css", "css"},        {"scss", "scss"},
-    {"javascript", "javascript"}, {"js", "javascript"}, {"java", "java"}, {"r", "r"},
-    {"go", "go"},         {"rust", "rust"},     {"php", "php"},        {"asm", "asm"},
-    {"tex", "tex"},       {"latex", "tex"},     {"yaml", "yaml"},      {"markdown", "markdown"},
-    {"rst", "rst"},       {"cmake", "cmake"},   {"typescript", "typescript"},
+    {"python", "python"},
+    {"perl", "perl"},
+    {"cperl", "perl"},
+    {"ruby", "ruby"},
+    {"sh", "shell"},
+    {"shell-script", "shell"},
+    {"bash", "shell"},
+    {"tcl", "tcl"},
+    {"lua", "lua"},
+    {"lisp", "lisp"},
+    {"common-lisp", "lisp"},
+    {"emacs-lisp", "elisp"},
+    {"elisp", "elisp"},
+    {"scheme", "scheme"},
+    {"erlang", "erlang"},
+    {"c", "c"},
+    {"c++", "cpp"},
+    {"cpp", "cpp"},
+    {"makefile", "makefile"},
+    {"make", "makefile"},
+    {"awk", "awk"},
+    {"sql", "sql"},
+    {"css", "css"},
+    {"scss", "scss"},
+    {"javascript", "javascript"},
+    {"js", "javascript"},
+    {"java", "java"},
+    {"r", "r"},
+    {"go", "go"},
+    {"rust", "rust"},
+    {"php", "php"},
+    {"asm", "asm"},
+    {"tex", "tex"},
+    {"latex", "tex"},
+    {"yaml", "yaml"},
+    {"markdown", "markdown"},
+    {"rst", "rst"},
+    {"cmake", "cmake"},
+    {"typescript", "typescript"},
 };
 
-const char* lookup(std::string_view name, const Alias* table, std::size_t n, bool noCase)
-{
+const char* lookup(std::string_view name, const Alias* table, std::size_t n, bool noCase) {
     for (std::size_t i = 0; i < n; ++i) {
         std::string_view a = table[i].name;
         if (noCase ? (a.size() == name.size() && startsWithNoCase(name, a)) : a == name)
@@ -48,8 +105,7 @@ const char* lookup(std::string_view name, const Alias* table, std::size_t n, boo
     return nullptr;
 }
 
-std::string_view firstWord(std::string_view s)
-{
+std::string_view firstWord(std::string_view s) {
     s = trimLeft(s);
     std::size_t e = 0;
     while (e < s.size() && !isBlank(s[e]))
@@ -57,8 +113,7 @@ std::string_view firstWord(std::string_view s)
     return s.substr(0, e);
 }
 
-const char* shebangClass(std::string_view line)
-{
+const char* shebangClass(std::string_view line) {
     std::string_view rest = trimLeft(line.substr(2));
     std::string_view prog = firstWord(rest);
     std::size_t slash = prog.rfind('/');
@@ -86,8 +141,7 @@ const char* shebangClass(std::string_view line)
 }
 
 // "-*- mode: NAME -*-", "-*- NAME -*-" or "vim: set ft=NAME" in one line.
-const char* modeLineClass(std::string_view line)
-{
+const char* modeLineClass(std::string_view line) {
     std::size_t p = line.find("-*-");
     if (p != line.npos) {
         std::string_view in = line.substr(p + 3);
@@ -124,8 +178,7 @@ const char* modeLineClass(std::string_view line)
 }
 
 std::size_t countLinesStarting(const std::vector<std::string_view>& lines, std::string_view p,
-                               bool noCase = false, bool indented = false)
-{
+                               bool noCase = false, bool indented = false) {
     std::size_t n = 0;
     for (std::string_view l : lines) {
         std::string_view s = indented ? trimLeft(l) : l;
@@ -134,19 +187,55 @@ std::size_t countLinesStarting(const std::vector<std::string_view>& lines, std::
     return n;
 }
 
-bool cmakeRule(const TextLines& lines)
-{
-    static constexpr std::string_view commands[] = {
-        "cmake_minimum_required(", "project(", "add_executable(", "add_library(",
-        "target_link_libraries(", "find_package(", "set(", "include(", "install(",
-        "if(", "endif(", "else(", "elseif(", "foreach(", "endforeach(", "macro(", "endmacro(",
-        "function(", "endfunction(", "message(", "option(", "list(", "string(",
-        "add_subdirectory(", "include_directories(", "add_definitions(", "set_target_properties(",
-        "add_custom_command(", "add_custom_target(", "target_include_directories(",
-        "get_filename_component(", "mark_as_advanced(", "find_path(", "find_library(",
-        "add_test(", "configure_file(", "unset(", "return(", "target_compile_definitions(",
-        "set_property(", "get_property(", "file(", "execute_process(", "math(",
-        "find_package_handle_standard_args(", "cmake_parse_arguments(", "while(", "endwhile("};
+bool cmakeRule(const TextLines& lines) {
+    static constexpr std::string_view commands[] = {"cmake_minimum_required(",
+                                                    "project(",
+                                                    "add_executable(",
+                                                    "add_library(",
+                                                    "target_link_libraries(",
+                                                    "find_package(",
+                                                    "set(",
+                                                    "include(",
+                                                    "install(",
+                                                    "if(",
+                                                    "endif(",
+                                                    "else(",
+                                                    "elseif(",
+                                                    "foreach(",
+                                                    "endforeach(",
+                                                    "macro(",
+                                                    "endmacro(",
+                                                    "function(",
+                                                    "endfunction(",
+                                                    "message(",
+                                                    "option(",
+                                                    "list(",
+                                                    "string(",
+                                                    "add_subdirectory(",
+                                                    "include_directories(",
+                                                    "add_definitions(",
+                                                    "set_target_properties(",
+                                                    "add_custom_command(",
+                                                    "add_custom_target(",
+                                                    "target_include_directories(",
+                                                    "get_filename_component(",
+                                                    "mark_as_advanced(",
+                                                    "find_path(",
+                                                    "find_library(",
+                                                    "add_test(",
+                                                    "configure_file(",
+                                                    "unset(",
+                                                    "return(",
+                                                    "target_compile_definitions(",
+                                                    "set_property(",
+                                                    "get_property(",
+                                                    "file(",
+                                                    "execute_process(",
+                                                    "math(",
+                                                    "find_package_handle_standard_args(",
+                                                    "cmake_parse_arguments(",
+                                                    "while(",
+                                                    "endwhile("};
     auto m = lines.meaningful("#");
     std::size_t hits = 0, strong = 0, other = 0, comment = 0;
     bool inBracketComment = false;
@@ -195,8 +284,7 @@ bool cmakeRule(const TextLines& lines)
            hits * 3 + comment >= m.size();
 }
 
-bool isMakeTarget(std::string_view l)
-{
+bool isMakeTarget(std::string_view l) {
     if (l.empty() || l[0] == '\t' || l[0] == ' ' || l[0] == '#')
         return false;
     std::size_t c = l.find(':');
@@ -211,8 +299,7 @@ bool isMakeTarget(std::string_view l)
     return true;
 }
 
-bool makefileRule(std::string_view text, const TextLines& lines)
-{
+bool makefileRule(std::string_view text, const TextLines& lines) {
     // make's variables; without them "name:" plus an indented line is as
     // likely a Python block or a C label
     if (!contains(text, "$(") && !contains(text, "${") && !contains(text, "$@") &&
@@ -239,14 +326,15 @@ bool makefileRule(std::string_view text, const TextLines& lines)
     return (targets >= 1 && (directives >= 1 || assigns >= 2)) || (targets >= 3 && recipes >= 3);
 }
 
-bool batchRule(const TextLines& lines)
-{
+bool batchRule(const TextLines& lines) {
     auto m = lines.meaningful("");
     for (std::size_t i = 0; i < m.size() && i < 5; ++i)
         if (startsWithNoCase(trim(m[i]), "@echo off") || startsWithNoCase(trim(m[i]), "@setlocal"))
             return true;
-    std::size_t rem = countLinesStarting(m, "rem ", true, true) + countLinesStarting(m, ":: ", false, true);
-    std::size_t cmds = countLinesStarting(m, "set ", true, true) + countLinesStarting(m, "goto ", true, true) +
+    std::size_t rem =
+        countLinesStarting(m, "rem ", true, true) + countLinesStarting(m, ":: ", false, true);
+    std::size_t cmds = countLinesStarting(m, "set ", true, true) +
+                       countLinesStarting(m, "goto ", true, true) +
                        countLinesStarting(m, "if exist", true, true) +
                        countLinesStarting(m, "if errorlevel", true, true) +
                        countLinesStarting(m, "setlocal", true, true);
@@ -254,8 +342,7 @@ bool batchRule(const TextLines& lines)
 }
 
 // Go asm and GNU as sources have lines no other language writes.
-bool asmRule(std::string_view text, const TextLines& lines)
-{
+bool asmRule(std::string_view text, const TextLines& lines) {
     const auto& all = lines.all();
     std::size_t goText = 0;
     for (std::string_view l : all)
@@ -269,8 +356,7 @@ bool asmRule(std::string_view text, const TextLines& lines)
 
 } // namespace
 
-bool sourceRules(std::string_view text, const TextLines& lines, Classes& out)
-{
+bool sourceRules(std::string_view text, const TextLines& lines, Classes& out) {
     const auto& all = lines.all();
     if (all.empty())
         return false;
@@ -338,8 +424,7 @@ namespace {
 
 // Guard macros are named after the header: FOO_H, _FOO_H_, FOO_HPP,
 // FOO_INCLUDED. "#ifndef X / #define X" with another name gives a default.
-bool isGuardName(std::string_view name)
-{
+bool isGuardName(std::string_view name) {
     for (std::size_t p = name.find("_H"); p != name.npos; p = name.find("_H", p + 1)) {
         std::string_view rest = name.substr(p + 2);
         if (rest.empty() || rest[0] == '_' || (rest[0] >= 'a' && rest[0] <= 'z') ||
@@ -350,8 +435,7 @@ bool isGuardName(std::string_view name)
            (name.size() > 2 && name.substr(name.size() - 2) == "_h");
 }
 
-bool hasHeaderGuard(std::string_view head)
-{
+bool hasHeaderGuard(std::string_view head) {
     if (hasLineStarting(head, "#pragma once"))
         return true;
     for (std::size_t p = head.find("#ifndef "); p != head.npos; p = head.find("#ifndef ", p + 8)) {
@@ -374,13 +458,31 @@ bool hasHeaderGuard(std::string_view head)
     return false;
 }
 
-bool hasCppMarkers(std::string_view head)
-{
-    static constexpr std::string_view markers[] = {
-        "std::", "namespace ", "template <", "template<", "public:", "private:", "nullptr",
-        "#include <iostream>", "#include <string>", "#include <vector>", "::~", "virtual ",
-        "#include <memory>", "using namespace", "const override", "constexpr ", "this->",
-        "operator", "delete ", "#include <iostream", "::", "class ", "public ", "new "};
+bool hasCppMarkers(std::string_view head) {
+    static constexpr std::string_view markers[] = {"std::",
+                                                   "namespace ",
+                                                   "template <",
+                                                   "template<",
+                                                   "public:",
+                                                   "private:",
+                                                   "nullptr",
+                                                   "#include <iostream>",
+                                                   "#include <string>",
+                                                   "#include <vector>",
+                                                   "::~",
+                                                   "virtual ",
+                                                   "#include <memory>",
+                                                   "using namespace",
+                                                   "const override",
+                                                   "constexpr ",
+                                                   "this->",
+                                                   "operator",
+                                                   "delete ",
+                                                   "#include <iostream",
+                                                   "::",
+                                                   "class ",
+                                                   "public ",
+                                                   "new "};
     int hits = 0;
     for (std::string_view m : markers)
         hits += contains(head, m);
@@ -392,8 +494,7 @@ struct Definitions {
     std::size_t bodies = 0, prototypes = 0;
 };
 
-Definitions countDefinitions(const TextLines& lines)
-{
+Definitions countDefinitions(const TextLines& lines) {
     std::size_t bodies = 0, protos = 0;
     const auto& all = lines.all();
     std::string_view prev;
@@ -402,10 +503,11 @@ Definitions countDefinitions(const TextLines& lines)
         std::string_view t0 = trim(l);
         // a brace in column 0 that does not open a type or an initialiser
         // opens a function body (K&R definitions included)
-        if (!l.empty() && l[0] == '{' && !startsWith(prev, "struct") && !startsWith(prev, "union") &&
-            !startsWith(prev, "enum") && !startsWith(prev, "typedef") &&
-            !startsWith(prev, "class") && !startsWith(prev, "namespace") &&
-            !startsWith(prev, "extern") && (prev.empty() || prev.back() != '='))
+        if (!l.empty() && l[0] == '{' && !startsWith(prev, "struct") &&
+            !startsWith(prev, "union") && !startsWith(prev, "enum") &&
+            !startsWith(prev, "typedef") && !startsWith(prev, "class") &&
+            !startsWith(prev, "namespace") && !startsWith(prev, "extern") &&
+            (prev.empty() || prev.back() != '='))
             ++bodies;
         if (!l.empty() && !isBlank(l[0]) && t0.size() > 3 && t0.substr(t0.size() - 3) == ") {" &&
             !startsWith(t0, "struct") && !startsWith(t0, "extern"))
@@ -421,8 +523,7 @@ Definitions countDefinitions(const TextLines& lines)
 }
 
 // A module opens with its package statement, after comments and POD.
-bool firstPerlStatementIsPackage(const TextLines& lines)
-{
+bool firstPerlStatementIsPackage(const TextLines& lines) {
     bool pod = false;
     for (std::string_view l : lines.all()) {
         if (pod) {
@@ -442,8 +543,7 @@ bool firstPerlStatementIsPackage(const TextLines& lines)
 }
 
 // "@name: value;" at the start of a line (not an at-rule such as @media)
-bool lessVariable(std::string_view head)
-{
+bool lessVariable(std::string_view head) {
     for (std::size_t p = head.find('@'); p != head.npos; p = head.find('@', p + 1)) {
         if (p > 0 && head[p - 1] != '\n')
             continue;
@@ -456,21 +556,33 @@ bool lessVariable(std::string_view head)
 
 } // namespace
 
-std::string_view lispDialect(std::string_view text)
-{
+std::string_view lispDialect(std::string_view text) {
     std::string_view head = text.substr(0, 16 * 1024);
-    static constexpr std::string_view elisp[] = {
-        "(defcustom ", "(defgroup ", "(interactive", "(require '", "(provide '", ";;;###autoload",
-        "(setq ", "(defface ", "(define-minor-mode", "(define-derived-mode", "(with-current-buffer",
-        "(save-excursion", "(defvar-local", "(point)", "(current-buffer)"};
+    static constexpr std::string_view elisp[] = {"(defcustom ",
+                                                 "(defgroup ",
+                                                 "(interactive",
+                                                 "(require '",
+                                                 "(provide '",
+                                                 ";;;###autoload",
+                                                 "(setq ",
+                                                 "(defface ",
+                                                 "(define-minor-mode",
+                                                 "(define-derived-mode",
+                                                 "(with-current-buffer",
+                                                 "(save-excursion",
+                                                 "(defvar-local",
+                                                 "(point)",
+                                                 "(current-buffer)"};
     static constexpr std::string_view common[] = {
-        "(defpackage ", "(in-package ", "(defmethod ", "(defclass ", "(defgeneric ", "(loop for ",
-        "(format t ", "(defparameter ", "(setf ", "(defvar *", "(declare (", "(let* (",
-        "(defstruct ", "(funcall #'", "(multiple-value-bind", "(make-array ", "(terpri"};
+        "(defpackage ", "(in-package ", "(defmethod ",    "(defclass ",  "(defgeneric ",
+        "(loop for ",   "(format t ",   "(defparameter ", "(setf ",      "(defvar *",
+        "(declare (",   "(let* (",      "(defstruct ",    "(funcall #'", "(multiple-value-bind",
+        "(make-array ", "(terpri"};
     static constexpr std::string_view scheme[] = {
-        "(define (", "(define ", "(lambda (", "(let loop ", " #t)", " #f)", "(display ",
-        "(newline)", "(set! ", "(call-with-", "(define-syntax ", "(syntax-rules ", "(import (",
-        "(use-modules ", "(define-record-type "};
+        "(define (", "(define ",      "(lambda (",           "(let loop ",
+        " #t)",      " #f)",          "(display ",           "(newline)",
+        "(set! ",    "(call-with-",   "(define-syntax ",     "(syntax-rules ",
+        "(import (", "(use-modules ", "(define-record-type "};
     auto count = [&](const auto& markers) {
         int n = 0;
         for (std::string_view m : markers)
@@ -489,8 +601,7 @@ std::string_view lispDialect(std::string_view text)
 }
 
 std::string_view refineLanguage(std::string_view language, std::string_view text,
-                                const TextLines& lines)
-{
+                                const TextLines& lines) {
     std::string_view head = text.substr(0, 16 * 1024);
     if (language == "c" || language == "cpp" || language == "c-header") {
         // The model knows headers by their contents; a guard settles it. Only
@@ -542,8 +653,9 @@ std::string_view refineLanguage(std::string_view language, std::string_view text
     }
     if (language == "javascript" || language == "typescript") {
         static constexpr std::string_view ts[] = {
-            ": string", ": number", ": boolean", ": void", "interface ", "import type ",
-            "export type ", "private readonly ", "public constructor", ": any", "<T>", "enum "};
+            ": string",           ": number",     ": boolean",    ": void",
+            "interface ",         "import type ", "export type ", "private readonly ",
+            "public constructor", ": any",        "<T>",          "enum "};
         int hits = 0;
         for (std::string_view m : ts)
             hits += contains(head, m);

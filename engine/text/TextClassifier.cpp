@@ -20,14 +20,12 @@ constexpr std::size_t maxRuleBytes = 16 * 1024;
 constexpr double minProbability = 0.55;
 constexpr double minRunnerUp = 0.25;
 
-bool isDocumentClass(std::string_view c)
-{
+bool isDocumentClass(std::string_view c) {
     return c == "text" || c == "markdown" || c == "rst";
 }
 
 // Languages close enough that the model's votes spread over them.
-const char* familyOf(std::string_view c)
-{
+const char* familyOf(std::string_view c) {
     if (c == "c" || c == "c-header" || c == "cpp")
         return "c";
     if (c == "elisp" || c == "lisp" || c == "scheme")
@@ -35,8 +33,7 @@ const char* familyOf(std::string_view c)
     return "";
 }
 
-unsigned modelConfidence(double p)
-{
+unsigned modelConfidence(double p) {
     // 0.55 -> 50, 1.0 -> 85: below every rule-based answer of the same kind
     p = std::min(p, 1.0);
     return static_cast<unsigned>(50 + (p - minProbability) / (1 - minProbability) * 35 + 0.5);
@@ -44,8 +41,7 @@ unsigned modelConfidence(double p)
 
 // Encodings rank below any definition with magic bytes: a text file that
 // starts with a format's signature (RTF, PostScript, netpbm) is that format.
-void addEncoding(Encoding e, Classes& out)
-{
+void addEncoding(Encoding e, Classes& out) {
     switch (e) {
     case Encoding::Ascii:
         out.push_back({"ascii", 8});
@@ -74,8 +70,7 @@ void addEncoding(Encoding e, Classes& out)
 
 // Text formats that other definitions recognise by their leading bytes; no
 // language or layout guess should compete with them.
-bool signedElsewhere(std::string_view text)
-{
+bool signedElsewhere(std::string_view text) {
     static constexpr std::string_view leads[] = {"{\\rtf", "%PDF-", "%FDF-"};
     for (std::string_view l : leads)
         if (startsWith(text, l))
@@ -87,8 +82,7 @@ bool signedElsewhere(std::string_view text)
            isBlank(text[2]);
 }
 
-void classifyContent(std::string_view text, std::span<const unsigned char> model, Classes& out)
-{
+void classifyContent(std::string_view text, std::span<const unsigned char> model, Classes& out) {
     if (signedElsewhere(text))
         return;
     if (markupRules(text, out) || jsonRules(text, out))
@@ -101,8 +95,8 @@ void classifyContent(std::string_view text, std::span<const unsigned char> model
     auto scores = TokenModel::of(model).score(text);
     // Columns of assembly or tab-aligned code can pass for a table; a model
     // that is all but certain of a language knows better.
-    bool certain = !scores.empty() && scores[0].probability >= 0.95 &&
-                   !isDocumentClass(scores[0].name);
+    bool certain =
+        !scores.empty() && scores[0].probability >= 0.95 && !isDocumentClass(scores[0].name);
     if (tableRules(text, lines, out, !certain))
         return;
     // Clear prose markup with next to no code-like lines needs no model.
@@ -151,8 +145,7 @@ void classifyContent(std::string_view text, std::span<const unsigned char> model
 } // namespace
 
 std::vector<TextClass> classify(std::span<const unsigned char> head, std::uint64_t,
-                                std::span<const unsigned char> model)
-{
+                                std::span<const unsigned char> model) {
     DecodedText decoded;
     if (!decodeText(head, decoded))
         return {};

@@ -5,23 +5,19 @@
 namespace quarvex::text {
 namespace {
 
-bool isControl(unsigned char c)
-{
-    return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' &&
-           c != 0x1B;
+bool isControl(unsigned char c) {
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1B;
 }
 
 // Too many control characters for text: allow a few stray ones (form feeds,
 // escape sequences in logs) but not the steady sprinkle of binary data.
-bool tooManyControls(std::size_t controls, std::size_t total)
-{
+bool tooManyControls(std::size_t controls, std::size_t total) {
     return controls > 0 && controls * 200 > total + 200;
 }
 
 // Length of the valid UTF-8 sequence at b[i], 0 when invalid. A sequence cut
 // by the end of the block counts as valid (the block may end mid-character).
-std::size_t utf8Len(std::span<const unsigned char> b, std::size_t i)
-{
+std::size_t utf8Len(std::span<const unsigned char> b, std::size_t i) {
     unsigned char c = b[i];
     std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
     if (n == 0 || (n == 2 && c < 0xC2) || (n == 4 && c > 0xF4))
@@ -39,8 +35,7 @@ std::size_t utf8Len(std::span<const unsigned char> b, std::size_t i)
     return n;
 }
 
-void appendUtf8(std::string& s, std::uint32_t cp)
-{
+void appendUtf8(std::string& s, std::uint32_t cp) {
     if (cp < 0x80) {
         s.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -59,8 +54,7 @@ void appendUtf8(std::string& s, std::uint32_t cp)
 }
 
 // Transcodes UTF-16 into out.storage; false when the units do not read as text.
-bool decodeUtf16(std::span<const unsigned char> b, bool bigEndian, DecodedText& out)
-{
+bool decodeUtf16(std::span<const unsigned char> b, bool bigEndian, DecodedText& out) {
     std::string& s = out.storage;
     s.clear();
     s.reserve(b.size() + b.size() / 2);
@@ -92,8 +86,7 @@ bool decodeUtf16(std::span<const unsigned char> b, bool bigEndian, DecodedText& 
 
 // Guesses UTF-16 without a byte-order mark from where the NULs fall: text in
 // Latin script has a NUL in every other byte, always on the same side.
-int utf16Side(std::span<const unsigned char> b)
-{
+int utf16Side(std::span<const unsigned char> b) {
     std::size_t n = std::min<std::size_t>(b.size() & ~std::size_t{1}, 4096);
     if (n < 4)
         return 0;
@@ -112,23 +105,29 @@ int utf16Side(std::span<const unsigned char> b)
 
 } // namespace
 
-const char* encodingClass(Encoding e)
-{
+const char* encodingClass(Encoding e) {
     switch (e) {
-    case Encoding::Ascii: return "ascii";
-    case Encoding::Utf8: return "utf8";
-    case Encoding::Utf8Bom: return "utf8-bom";
-    case Encoding::Utf16LeBom: return "utf16le-bom";
-    case Encoding::Utf16BeBom: return "utf16be-bom";
-    case Encoding::Utf16Le: return "utf16le";
-    case Encoding::Utf16Be: return "utf16be";
-    case Encoding::EightBit: return "text8";
+    case Encoding::Ascii:
+        return "ascii";
+    case Encoding::Utf8:
+        return "utf8";
+    case Encoding::Utf8Bom:
+        return "utf8-bom";
+    case Encoding::Utf16LeBom:
+        return "utf16le-bom";
+    case Encoding::Utf16BeBom:
+        return "utf16be-bom";
+    case Encoding::Utf16Le:
+        return "utf16le";
+    case Encoding::Utf16Be:
+        return "utf16be";
+    case Encoding::EightBit:
+        return "text8";
     }
     return "utf8";
 }
 
-bool decodeText(std::span<const unsigned char> b, DecodedText& out)
-{
+bool decodeText(std::span<const unsigned char> b, DecodedText& out) {
     if (b.empty())
         return false;
     if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {

@@ -3,11 +3,12 @@
 namespace quarvex::text {
 
 namespace {
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 } // namespace
 
-bool startsWithNoCase(std::string_view s, std::string_view p)
-{
+bool startsWithNoCase(std::string_view s, std::string_view p) {
     if (s.size() < p.size())
         return false;
     for (std::size_t i = 0; i < p.size(); ++i)
@@ -16,8 +17,7 @@ bool startsWithNoCase(std::string_view s, std::string_view p)
     return true;
 }
 
-bool containsNoCase(std::string_view s, std::string_view p)
-{
+bool containsNoCase(std::string_view s, std::string_view p) {
     if (p.empty())
         return true;
     char f0 = lower(p[0]);
@@ -27,30 +27,37 @@ bool containsNoCase(std::string_view s, std::string_view p)
     return false;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isIdentChar(char c) { return isAlpha(c) || isDigit(c) || c == '_'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool isIdentChar(char c) {
+    return isAlpha(c) || isDigit(c) || c == '_';
+}
 
-std::string_view trimLeft(std::string_view s)
-{
+std::string_view trimLeft(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && isBlank(s[i]))
         ++i;
     return s.substr(i);
 }
 
-std::string_view trim(std::string_view s)
-{
+std::string_view trim(std::string_view s) {
     s = trimLeft(s);
     while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
     return s;
 }
 
-std::string_view leadingIdent(std::string_view s)
-{
+std::string_view leadingIdent(std::string_view s) {
     if (s.empty() || !(isAlpha(s[0]) || s[0] == '_'))
         return {};
     std::size_t i = 1;
@@ -59,8 +66,7 @@ std::string_view leadingIdent(std::string_view s)
     return s.substr(0, i);
 }
 
-std::string_view lineAt(std::string_view text, std::size_t pos)
-{
+std::string_view lineAt(std::string_view text, std::size_t pos) {
     if (pos >= text.size())
         return {};
     std::size_t e = text.find('\n', pos);
@@ -70,8 +76,7 @@ std::string_view lineAt(std::string_view text, std::size_t pos)
     return l;
 }
 
-bool hasLineStarting(std::string_view text, std::string_view p)
-{
+bool hasLineStarting(std::string_view text, std::string_view p) {
     if (startsWith(text, p))
         return true;
     for (std::size_t pos = text.find(p); pos != text.npos; pos = text.find(p, pos + 1))
@@ -80,8 +85,7 @@ bool hasLineStarting(std::string_view text, std::string_view p)
     return false;
 }
 
-TextLines::TextLines(std::string_view text, std::size_t maxLines)
-{
+TextLines::TextLines(std::string_view text, std::size_t maxLines) {
     lines_.reserve(std::min<std::size_t>(maxLines, 256));
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -98,8 +102,7 @@ TextLines::TextLines(std::string_view text, std::size_t maxLines)
     }
 }
 
-std::vector<std::string_view> TextLines::meaningful(std::string_view marks) const
-{
+std::vector<std::string_view> TextLines::meaningful(std::string_view marks) const {
     std::vector<std::string_view> out;
     for (std::string_view l : lines_) {
         std::string_view t = trim(l);

@@ -7,8 +7,12 @@
 
 namespace quarvex::text {
 
-inline bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-inline bool contains(std::string_view s, std::string_view p) { return s.find(p) != s.npos; }
+inline bool startsWith(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
+inline bool contains(std::string_view s, std::string_view p) {
+    return s.find(p) != s.npos;
+}
 bool startsWithNoCase(std::string_view s, std::string_view p);
 bool containsNoCase(std::string_view s, std::string_view p);
 std::string_view trim(std::string_view s);

@@ -9,20 +9,20 @@
 namespace quarvex::text {
 namespace {
 
-std::uint32_t rd32(const unsigned char* p)
-{
+std::uint32_t rd32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::uint16_t rd16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t rd16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 
 // Text beyond this many bytes adds little to the language decision.
 constexpr std::size_t maxScoredBytes = 8 * 1024;
 
 } // namespace
 
-std::uint32_t crc32(std::span<const unsigned char> data)
-{
+std::uint32_t crc32(std::span<const unsigned char> data) {
     static const std::array<std::uint32_t, 256> table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
@@ -39,8 +39,7 @@ std::uint32_t crc32(std::span<const unsigned char> data)
     return c ^ 0xFFFFFFFFu;
 }
 
-const TokenModel& TokenModel::of(std::span<const unsigned char> blob)
-{
+const TokenModel& TokenModel::of(std::span<const unsigned char> blob) {
     // The checksum covers the whole blob, which costs more than classifying
     // a file, and the engine hands the same loaded blob over for every file.
     struct Cached {
@@ -60,8 +59,7 @@ const TokenModel& TokenModel::of(std::span<const unsigned char> blob)
     return last.model;
 }
 
-TokenModel::TokenModel(std::span<const unsigned char> b)
-{
+TokenModel::TokenModel(std::span<const unsigned char> b) {
     if (b.size() < 20 || b[0] != 'Q' || b[1] != 'T' || b[2] != 'X' || b[3] != 'M' ||
         rd16(&b[4]) != 1)
         return;
@@ -87,7 +85,8 @@ TokenModel::TokenModel(std::span<const unsigned char> b)
         pos += 3;
     }
     // Check the table sizes without overflowing on a hostile count.
-    if (featureCount > (end - pos) / 4 || featureCount * classCount > end - pos - featureCount * 4 ||
+    if (featureCount > (end - pos) / 4 ||
+        featureCount * classCount > end - pos - featureCount * 4 ||
         featureCount * 4 + featureCount * classCount != end - pos)
         return;
     auto hashes = b.subspan(pos, featureCount * 4);
@@ -106,8 +105,7 @@ TokenModel::TokenModel(std::span<const unsigned char> b)
     classes_ = std::move(classes);
 }
 
-std::vector<ModelScore> TokenModel::score(std::string_view text) const
-{
+std::vector<ModelScore> TokenModel::score(std::string_view text) const {
     if (!valid())
         return {};
     std::size_t k = classes_.size();
@@ -150,8 +148,9 @@ std::vector<ModelScore> TokenModel::score(std::string_view text) const
     out.reserve(k);
     for (std::size_t c = 0; c < k; ++c)
         out.push_back({classes_[c].name, std::exp(logit[c] - best) / z});
-    std::sort(out.begin(), out.end(),
-              [](const ModelScore& a, const ModelScore& b) { return a.probability > b.probability; });
+    std::sort(out.begin(), out.end(), [](const ModelScore& a, const ModelScore& b) {
+        return a.probability > b.probability;
+    });
     return out;
 }
 

@@ -20,8 +20,7 @@ bool isWordChar(unsigned char c);
 bool isOperatorPair(char a, char b);
 } // namespace detail
 
-template <typename Sink> void forEachFeature(std::string_view text, Sink&& sink)
-{
+template <typename Sink> void forEachFeature(std::string_view text, Sink&& sink) {
     using namespace detail;
     constexpr std::size_t maxWord = 24;
     std::uint32_t prev = 0;

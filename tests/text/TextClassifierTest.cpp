@@ -20,31 +20,26 @@ using quarvex::text::TextClass;
 
 namespace {
 
-std::vector<unsigned char> readFile(const std::filesystem::path& p)
-{
+std::vector<unsigned char> readFile(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
-const std::vector<unsigned char>& model()
-{
+const std::vector<unsigned char>& model() {
     static const std::vector<unsigned char> m = readFile(QUARVEX_TEXT_MODEL);
     return m;
 }
 
-std::span<const unsigned char> bytes(const std::string& s)
-{
+std::span<const unsigned char> bytes(const std::string& s) {
     return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
-std::vector<TextClass> run(const std::string& s, std::span<const unsigned char> m = model())
-{
+std::vector<TextClass> run(const std::string& s, std::span<const unsigned char> m = model()) {
     return classify(bytes(s), s.size(), m);
 }
 
 // The class with the highest confidence ("" when there is none).
-std::string best(const std::vector<TextClass>& r)
-{
+std::string best(const std::vector<TextClass>& r) {
     const TextClass* b = nullptr;
     for (const auto& c : r)
         if (!b || c.confidence > b->confidence)
@@ -52,16 +47,14 @@ std::string best(const std::vector<TextClass>& r)
     return b ? b->name : "";
 }
 
-unsigned confidenceOf(const std::vector<TextClass>& r, const std::string& name)
-{
+unsigned confidenceOf(const std::vector<TextClass>& r, const std::string& name) {
     for (const auto& c : r)
         if (c.name == name)
             return c.confidence;
     return 0;
 }
 
-std::string utf16(const std::string& ascii, bool bigEndian, bool bom)
-{
+std::string utf16(const std::string& ascii, bool bigEndian, bool bom) {
     std::string out;
     if (bom)
         out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
@@ -87,8 +80,9 @@ const Sample samples[] = {
     {"xslt", "<?xml version=\"1.0\"?>\n<xsl:stylesheet version=\"1.0\" "
              "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n<xsl:template match=\"/\"/>\n"
              "</xsl:stylesheet>\n"},
-    {"kml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml "
-            "xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><name>x</name></Placemark></kml>\n"},
+    {"kml",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml "
+     "xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><name>x</name></Placemark></kml>\n"},
     {"dtd", "<!-- catalogue entries -->\n<!ELEMENT catalog (book+)>\n<!ATTLIST book id ID "
             "#REQUIRED>\n<!ENTITY copy \"&#169;\">\n"},
     {"fodt", "<?xml version=\"1.0\"?>\n<office:document "
@@ -125,9 +119,11 @@ const Sample samples[] = {
            "msgid \"Open\"\nmsgstr \"Ouvrir\"\n"},
     {"pot", "msgid \"\"\nmsgstr \"\"\n\"POT-Creation-Date: 2024-01-01 10:00+0000\\n\"\n"
             "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n\nmsgid \"Open\"\nmsgstr \"\"\n"},
-    {"diff", "diff --git a/x.c b/x.c\nindex 1..2 100644\n--- a/x.c\n+++ b/x.c\n@@ -1 +1 @@\n-a\n+b\n"},
+    {"diff",
+     "diff --git a/x.c b/x.c\nindex 1..2 100644\n--- a/x.c\n+++ b/x.c\n@@ -1 +1 @@\n-a\n+b\n"},
     {"pem-cert", "-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIU\n-----END CERTIFICATE-----\n"},
-    {"pem-key", "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0B\n-----END PRIVATE KEY-----\n"},
+    {"pem-key",
+     "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0B\n-----END PRIVATE KEY-----\n"},
     {"pgp", "-----BEGIN PGP SIGNATURE-----\n\niQEzBAEBCAAdFiEE\n-----END PGP SIGNATURE-----\n"},
     {"ihex", ":10010000214601360121470136007EFE09D2190140\n:00000001FF\n"},
     {"obj", "# cube\nmtllib cube.mtl\no Cube\nv 1 1 1\nv -1 1 1\nv -1 -1 1\nvn 0 0 1\n"
@@ -139,7 +135,8 @@ const Sample samples[] = {
     {"vrml", "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 1 } }\n"},
     {"fig", "#FIG 3.2\nLandscape\nCenter\nInches\n"},
     {"xpm", "/* XPM */\nstatic char *dot[] = {\n\"1 1 1 1\",\n\"a c #000000\",\n\"a\"};\n"},
-    {"xbm", "#define dot_width 8\n#define dot_height 1\nstatic unsigned char dot_bits[] = { 0xff };\n"},
+    {"xbm",
+     "#define dot_width 8\n#define dot_height 1\nstatic unsigned char dot_bits[] = { 0xff };\n"},
     {"gpl", "GIMP Palette\nName: Greys\n#\n  0   0   0 Black\n255 255 255 White\n"},
     {"afm", "StartFontMetrics 4.1\nFontName Example-Regular\nEndFontMetrics\n"},
     {"bdf", "STARTFONT 2.1\nFONT -misc-fixed-medium-r-normal--8-80-75-75-c-50-iso10646-1\n"},
@@ -169,8 +166,9 @@ const Sample samples[] = {
     {"perl-module", "# Counter storage\npackage Demo::Store;\nuse strict;\nuse vars qw(@ISA);\n"
                     "@ISA = qw(Demo::Base);\n\nsub new {\n    my $class = shift;\n    return bless "
                     "{}, $class;\n}\n"},
-    {"c-header", "#ifndef DEMO_LIST_H\n#define DEMO_LIST_H\n\n#include <stddef.h>\n\nstruct "
-                 "list;\nstruct list *list_new(void);\nvoid list_free(struct list *l);\n\n#endif\n"},
+    {"c-header",
+     "#ifndef DEMO_LIST_H\n#define DEMO_LIST_H\n\n#include <stddef.h>\n\nstruct "
+     "list;\nstruct list *list_new(void);\nvoid list_free(struct list *l);\n\n#endif\n"},
 };
 
 // Sources without any marker: the model decides.
@@ -188,12 +186,14 @@ const Sample modelSamples[] = {
                "Walker(sys.argv[1]).files():\n        print(path)\n\n\nif __name__ == "
                "'__main__':\n    main()\n"},
     // "#ifndef X / # define X" giving a default is no header guard
-    {"c", "#include <string.h>\n\n#ifndef BUFSIZE\n# define BUFSIZE 512\n#endif\n\nstatic char "
-          "buf[BUFSIZE];\n\nsize_t\nfill (const char *s)\n{\n  size_t n = strlen (s);\n  if (n >= "
-          "BUFSIZE)\n    n = BUFSIZE - 1;\n  memcpy (buf, s, n);\n  buf[n] = '\\0';\n  return n;\n}\n"},
-    {"c-header", "/* Ring buffer.  */\n#ifndef\t_RING_H\n#define\t_RING_H\t1\n\n#include <stddef.h>\n\n"
-                 "typedef struct ring ring_t;\n\nextern ring_t *ring_new (size_t size);\nextern int "
-                 "ring_put (ring_t *r, int c);\nextern int ring_get (ring_t *r);\n\n#endif\n"},
+    {"c",
+     "#include <string.h>\n\n#ifndef BUFSIZE\n# define BUFSIZE 512\n#endif\n\nstatic char "
+     "buf[BUFSIZE];\n\nsize_t\nfill (const char *s)\n{\n  size_t n = strlen (s);\n  if (n >= "
+     "BUFSIZE)\n    n = BUFSIZE - 1;\n  memcpy (buf, s, n);\n  buf[n] = '\\0';\n  return n;\n}\n"},
+    {"c-header",
+     "/* Ring buffer.  */\n#ifndef\t_RING_H\n#define\t_RING_H\t1\n\n#include <stddef.h>\n\n"
+     "typedef struct ring ring_t;\n\nextern ring_t *ring_new (size_t size);\nextern int "
+     "ring_put (ring_t *r, int c);\nextern int ring_get (ring_t *r);\n\n#endif\n"},
     // assignments and a bracketed line, yet no INI file
     {"javascript", "const { join } = require('path')\nconst fs = require('fs')\n\nconst list = "
                    "(dir) => {\n  const items = fs.readdirSync(dir)\n  return [\n    "
@@ -203,17 +203,19 @@ const Sample modelSamples[] = {
     {"python", "import os\n\nclass Walker:\n\tdef __init__(self, root):\n\t\tself.root = root\n\n"
                "count = 0\nname = \"x\"\n\ndef main():\n\tfor p in os.listdir(\".\"):\n"
                "\t\tprint(p)\n"},
-    {"java", "package org.example.util;\n\nimport java.util.ArrayList;\nimport java.util.List;\n\n"
-             "public class Stack<T> {\n    private final List<T> items = new ArrayList<>();\n\n"
-             "    public void push(T item) {\n        items.add(item);\n    }\n\n    public T pop() "
-             "{\n        if (items.isEmpty()) {\n            throw new IllegalStateException(\"empty"
-             "\");\n        }\n        return items.remove(items.size() - 1);\n    }\n}\n"},
-    {"go", "package queue\n\nimport (\n\t\"errors\"\n\t\"sync\"\n)\n\ntype Queue struct {\n\tmu    "
-           "sync.Mutex\n\titems []string\n}\n\nfunc (q *Queue) Push(s string) {\n\tq.mu.Lock()\n\t"
-           "defer q.mu.Unlock()\n\tq.items = append(q.items, s)\n}\n\nfunc (q *Queue) Pop() (string, "
-           "error) {\n\tq.mu.Lock()\n\tdefer q.mu.Unlock()\n\tif len(q.items) == 0 {\n\t\treturn "
-           "\"\", errors.New(\"empty\")\n\t}\n\ts := q.items[0]\n\tq.items = q.items[1:]\n\treturn s, "
-           "nil\n}\n"},
+    {"java",
+     "package org.example.util;\n\nimport java.util.ArrayList;\nimport java.util.List;\n\n"
+     "public class Stack<T> {\n    private final List<T> items = new ArrayList<>();\n\n"
+     "    public void push(T item) {\n        items.add(item);\n    }\n\n    public T pop() "
+     "{\n        if (items.isEmpty()) {\n            throw new IllegalStateException(\"empty"
+     "\");\n        }\n        return items.remove(items.size() - 1);\n    }\n}\n"},
+    {"go",
+     "package queue\n\nimport (\n\t\"errors\"\n\t\"sync\"\n)\n\ntype Queue struct {\n\tmu    "
+     "sync.Mutex\n\titems []string\n}\n\nfunc (q *Queue) Push(s string) {\n\tq.mu.Lock()\n\t"
+     "defer q.mu.Unlock()\n\tq.items = append(q.items, s)\n}\n\nfunc (q *Queue) Pop() (string, "
+     "error) {\n\tq.mu.Lock()\n\tdefer q.mu.Unlock()\n\tif len(q.items) == 0 {\n\t\treturn "
+     "\"\", errors.New(\"empty\")\n\t}\n\ts := q.items[0]\n\tq.items = q.items[1:]\n\treturn s, "
+     "nil\n}\n"},
     {"rust", "use std::collections::HashMap;\n\npub struct Counter {\n    counts: HashMap<String, "
              "usize>,\n}\n\nimpl Counter {\n    pub fn new() -> Self {\n        Counter { counts: "
              "HashMap::new() }\n    }\n\n    pub fn add(&mut self, word: &str) {\n        *self."
@@ -221,8 +223,7 @@ const Sample modelSamples[] = {
              "word: &str) -> Option<&usize> {\n        self.counts.get(word)\n    }\n}\n"},
 };
 
-std::string sampleFor(const std::string& cls)
-{
+std::string sampleFor(const std::string& cls) {
     for (const Sample& s : samples)
         if (cls == s.expected)
             return s.text;
@@ -234,24 +235,21 @@ std::string sampleFor(const std::string& cls)
 
 } // namespace
 
-TEST(TextClassifier, RecognisesEachFormatFromAShortSample)
-{
+TEST(TextClassifier, RecognisesEachFormatFromAShortSample) {
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.expected);
         EXPECT_EQ(best(run(s.text)), s.expected);
     }
 }
 
-TEST(TextClassifier, ModelNamesLanguagesWithoutMarkers)
-{
+TEST(TextClassifier, ModelNamesLanguagesWithoutMarkers) {
     for (const Sample& s : modelSamples) {
         SCOPED_TRACE(s.expected);
         EXPECT_EQ(best(run(s.text)), s.expected);
     }
 }
 
-TEST(TextClassifier, SpecificClassesOutrankTheirParents)
-{
+TEST(TextClassifier, SpecificClassesOutrankTheirParents) {
     auto svg = run(sampleFor("svg"));
     EXPECT_GT(confidenceOf(svg, "svg"), confidenceOf(svg, "xml"));
     EXPECT_GT(confidenceOf(svg, "xml"), confidenceOf(svg, "ascii"));
@@ -262,8 +260,7 @@ TEST(TextClassifier, SpecificClassesOutrankTheirParents)
     EXPECT_GT(confidenceOf(py, "python"), confidenceOf(py, "ascii"));
 }
 
-TEST(TextClassifier, PlainProseGetsOnlyAnEncoding)
-{
+TEST(TextClassifier, PlainProseGetsOnlyAnEncoding) {
     std::string prose =
         "Thank you for your letter of last week. The garden is doing well this year, and the "
         "apple trees are heavy with fruit.\nWe hope to see you in the autumn, when the weather "
@@ -274,8 +271,7 @@ TEST(TextClassifier, PlainProseGetsOnlyAnEncoding)
     EXPECT_EQ(names, (std::vector<std::string>{"ascii", "utf8"}));
 }
 
-TEST(TextClassifier, LeavesSignedTextFormatsToTheirDefinitions)
-{
+TEST(TextClassifier, LeavesSignedTextFormatsToTheirDefinitions) {
     // formats that magic-byte definitions recognise: no guess may outrank them
     const char* cases[] = {
         "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}}\n\\f0\\fs24 Hello, world; "
@@ -291,8 +287,7 @@ TEST(TextClassifier, LeavesSignedTextFormatsToTheirDefinitions)
     }
 }
 
-TEST(TextClassifier, Encodings)
-{
+TEST(TextClassifier, Encodings) {
     const std::string line = "plain words on a line\nand another line\n";
     struct Case {
         std::string data;
@@ -313,17 +308,17 @@ TEST(TextClassifier, Encodings)
     }
 }
 
-TEST(TextClassifier, Utf16TextIsClassifiedLikeUtf8)
-{
+TEST(TextClassifier, Utf16TextIsClassifiedLikeUtf8) {
     std::string xml = sampleFor("svg");
     EXPECT_EQ(best(run(utf16(xml, false, true))), "svg");
     EXPECT_EQ(best(run(utf16(xml, true, false))), "svg");
 }
 
-TEST(TextClassifier, RefusesBinaryData)
-{
+TEST(TextClassifier, RefusesBinaryData) {
     const std::string cases[] = {
-        std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16),
+        std::string("\x7F"
+                    "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0",
+                    16),
         std::string("abc\0def\0ghi\0", 12),
         std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x0E\x0F\x10\x11\x12\x13\x14\x15", 16),
         std::string("\xFF\xFE\0\0a\0\0\0", 8), // UTF-32
@@ -334,8 +329,7 @@ TEST(TextClassifier, RefusesBinaryData)
         EXPECT_TRUE(run(c).empty()) << best(run(c));
 }
 
-TEST(TextClassifier, DamagedModelFallsBackToRules)
-{
+TEST(TextClassifier, DamagedModelFallsBackToRules) {
     std::vector<std::vector<unsigned char>> damaged;
     damaged.push_back({});
     damaged.push_back(std::vector<unsigned char>(model().begin(), model().begin() + 40));
@@ -358,8 +352,7 @@ TEST(TextClassifier, DamagedModelFallsBackToRules)
     }
 }
 
-TEST(TextClassifier, EveryClassHasADefinition)
-{
+TEST(TextClassifier, EveryClassHasADefinition) {
     std::set<std::string> defined;
     for (const auto& e : std::filesystem::directory_iterator(QUARVEX_DEFS_SRC)) {
         if (e.path().filename().string().rfind("text-", 0) != 0)
@@ -373,15 +366,14 @@ TEST(TextClassifier, EveryClassHasADefinition)
         EXPECT_TRUE(defined.count(s.expected)) << s.expected;
     for (const Sample& s : modelSamples)
         EXPECT_TRUE(defined.count(s.expected)) << s.expected;
-    for (const char* enc : {"ascii", "utf8", "utf8-bom", "utf16le-bom", "utf16be-bom", "utf16le",
-                            "utf16be", "text8"})
+    for (const char* enc :
+         {"ascii", "utf8", "utf8-bom", "utf16le-bom", "utf16be-bom", "utf16le", "utf16be", "text8"})
         EXPECT_TRUE(defined.count(enc)) << enc;
 }
 
 // The trainer re-implements the tokenizer in Python; a drift between the two
 // silently ruins the model, so both must give the same features.
-TEST(TextClassifier, TrainerTokenizesLikeTheEngine)
-{
+TEST(TextClassifier, TrainerTokenizesLikeTheEngine) {
     if (std::system("python3 -c '' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3 not available";
     const std::string sample =
@@ -397,8 +389,8 @@ TEST(TextClassifier, TrainerTokenizesLikeTheEngine)
     std::vector<std::uint32_t> engine;
     quarvex::text::forEachFeature(sample, [&](std::uint32_t h) { engine.push_back(h); });
 
-    std::string cmd = std::string("python3 '") + QUARVEX_TRAINER + "' --dump-features '" +
-                      file.string() + "'";
+    std::string cmd =
+        std::string("python3 '") + QUARVEX_TRAINER + "' --dump-features '" + file.string() + "'";
     std::vector<std::uint32_t> trainer;
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
