@@ -12,18 +12,18 @@
 
 using Clock = std::chrono::steady_clock;
 
-static double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+static double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
-static double median(std::vector<double> v)
-{
+static double median(std::vector<double> v) {
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: quarvex-bench PACKAGE < paths\n";
         return 2;
@@ -55,14 +55,16 @@ int main(int argc, char** argv)
         engine->identifyFile(p);
         per.push_back(ms(Clock::now() - t0));
     }
-    std::printf("definitions %zu\nload_ms_median %.3f\nload_ms_min %.3f\nfirst_identify_ms_median %.3f\n"
-                "per_file_ms_median %.4f\nper_file_ms_p90 %.4f\nfiles %zu\n",
-                defs, median(loads), *std::min_element(loads.begin(), loads.end()), median(firsts), median(per),
-                [&] {
-                    auto v = per;
-                    std::sort(v.begin(), v.end());
-                    return v.empty() ? 0.0 : v[v.size() * 9 / 10];
-                }(),
-                per.size());
+    std::printf(
+        "definitions %zu\nload_ms_median %.3f\nload_ms_min %.3f\nfirst_identify_ms_median %.3f\n"
+        "per_file_ms_median %.4f\nper_file_ms_p90 %.4f\nfiles %zu\n",
+        defs, median(loads), *std::min_element(loads.begin(), loads.end()), median(firsts),
+        median(per),
+        [&] {
+            auto v = per;
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[v.size() * 9 / 10];
+        }(),
+        per.size());
     return 0;
 }

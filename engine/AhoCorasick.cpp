@@ -6,8 +6,7 @@
 
 namespace quarvex {
 
-void AhoCorasick::add(std::span<const std::uint8_t> key, std::uint32_t id)
-{
+void AhoCorasick::add(std::span<const std::uint8_t> key, std::uint32_t id) {
     if (trie_.empty()) {
         trie_.emplace_back();
         ids_.emplace_back();
@@ -30,8 +29,7 @@ void AhoCorasick::add(std::span<const std::uint8_t> key, std::uint32_t id)
     ids_[s].push_back(id);
 }
 
-void AhoCorasick::build()
-{
+void AhoCorasick::build() {
     if (trie_.empty())
         return;
     // Byte classes: one per folded byte that some key uses, 0 for the rest.

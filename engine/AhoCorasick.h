@@ -18,8 +18,7 @@ public:
     // Calls onMatch(id, endPosition) for every occurrence of every key;
     // endPosition is one past the key's last byte. The scan stops early when
     // onMatch returns false.
-    template <typename F> void scan(std::span<const std::uint8_t> data, F&& onMatch) const
-    {
+    template <typename F> void scan(std::span<const std::uint8_t> data, F&& onMatch) const {
         if (next_.empty())
             return;
         std::uint32_t s = 0;

@@ -2,8 +2,7 @@
 
 namespace quarvex {
 
-std::string checkClause(const Clause& c)
-{
+std::string checkClause(const Clause& c) {
     using K = Clause::Kind;
     if (c.kind == K::Text) {
         if (c.text.empty() || c.text.size() > 64)
@@ -19,17 +18,20 @@ std::string checkClause(const Clause& c)
     switch (c.kind) {
     case K::At:
         if (c.from + n > kHeadSize)
-            return "offset + pattern must stay within the first " + std::to_string(kHeadSize) + " bytes";
+            return "offset + pattern must stay within the first " + std::to_string(kHeadSize) +
+                   " bytes";
         break;
     case K::AtRange:
         if (c.to < c.from)
             return "range end before its start";
         if (std::uint64_t(c.to) + n > kHeadSize)
-            return "range + pattern must stay within the first " + std::to_string(kHeadSize) + " bytes";
+            return "range + pattern must stay within the first " + std::to_string(kHeadSize) +
+                   " bytes";
         break;
     case K::End:
         if (c.from < n || c.from > kTailSize)
-            return "end offset must be at least the pattern's size and at most " + std::to_string(kTailSize);
+            return "end offset must be at least the pattern's size and at most " +
+                   std::to_string(kTailSize);
         break;
     case K::GzAt:
         if (c.from + n > kInflateSize)

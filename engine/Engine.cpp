@@ -4,8 +4,7 @@ namespace quarvex {
 namespace {
 
 // What a file that is not a regular file is reported as; never read.
-Candidate specialCandidate(FileSample::Kind kind)
-{
+Candidate specialCandidate(FileSample::Kind kind) {
     constexpr std::uint64_t kPoints = 100;
     switch (kind) {
     case FileSample::Kind::Directory:
@@ -27,13 +26,12 @@ Candidate specialCandidate(FileSample::Kind kind)
 
 Engine::Engine(Package package) : package_(std::move(package)), matcher_(package_) {}
 
-std::shared_ptr<const Engine> Engine::fromFile(const std::filesystem::path& packagePath, std::string* error)
-{
+std::shared_ptr<const Engine> Engine::fromFile(const std::filesystem::path& packagePath,
+                                               std::string* error) {
     return std::make_shared<const Engine>(Package::loadFile(packagePath, error));
 }
 
-std::vector<Candidate> Engine::identify(const FileSample& sample) const
-{
+std::vector<Candidate> Engine::identify(const FileSample& sample) const {
     std::vector<Candidate> out;
     if (sample.kind != FileSample::Kind::Regular) {
         out.push_back(specialCandidate(sample.kind));
@@ -46,8 +44,7 @@ std::vector<Candidate> Engine::identify(const FileSample& sample) const
     return out;
 }
 
-Identification Engine::identifyFile(const std::string& path) const
-{
+Identification Engine::identifyFile(const std::string& path) const {
     Identification r;
     FileSample sample;
     if (!FileSample::read(path, sample, r.error))

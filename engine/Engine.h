@@ -22,7 +22,7 @@ struct Candidate {
 };
 
 struct Identification {
-    bool ok = false;   // false: the file could not be examined (see error)
+    bool ok = false; // false: the file could not be examined (see error)
     std::string error;
     std::vector<Candidate> candidates; // best first
 };

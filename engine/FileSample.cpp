@@ -11,8 +11,7 @@
 namespace quarvex {
 namespace {
 
-FileSample::Kind kindOf(mode_t m)
-{
+FileSample::Kind kindOf(mode_t m) {
     if (S_ISREG(m))
         return FileSample::Kind::Regular;
     if (S_ISDIR(m))
@@ -28,8 +27,7 @@ FileSample::Kind kindOf(mode_t m)
     return FileSample::Kind::Other;
 }
 
-bool readAt(int fd, std::vector<std::uint8_t>& buf, std::size_t want, off_t at)
-{
+bool readAt(int fd, std::vector<std::uint8_t>& buf, std::size_t want, off_t at) {
     buf.resize(want);
     std::size_t got = 0;
     while (got < want) {
@@ -48,17 +46,16 @@ bool readAt(int fd, std::vector<std::uint8_t>& buf, std::size_t want, off_t at)
 
 // Where a ZIP archive's central directory lies, from the end-of-directory
 // record in the tail (searched backwards past a comment of up to 4 KiB).
-bool zipDirectory(const std::vector<std::uint8_t>& tail, std::uint64_t fileSize, std::uint64_t& offset,
-                  std::uint64_t& size)
-{
+bool zipDirectory(const std::vector<std::uint8_t>& tail, std::uint64_t fileSize,
+                  std::uint64_t& offset, std::uint64_t& size) {
     if (tail.size() < 22)
         return false;
     for (std::size_t p = tail.size() - 22 + 1; p-- > 0;) {
         if (tail[p] != 'P' || tail[p + 1] != 'K' || tail[p + 2] != 5 || tail[p + 3] != 6)
             continue;
         auto u32 = [&](std::size_t at) {
-            return std::uint64_t(tail[at]) | (std::uint64_t(tail[at + 1]) << 8) | (std::uint64_t(tail[at + 2]) << 16) |
-                   (std::uint64_t(tail[at + 3]) << 24);
+            return std::uint64_t(tail[at]) | (std::uint64_t(tail[at + 1]) << 8) |
+                   (std::uint64_t(tail[at + 2]) << 16) | (std::uint64_t(tail[at + 3]) << 24);
         };
         size = u32(p + 12);
         offset = u32(p + 16);
@@ -69,8 +66,7 @@ bool zipDirectory(const std::vector<std::uint8_t>& tail, std::uint64_t fileSize,
 
 } // namespace
 
-bool FileSample::read(const std::string& path, FileSample& out, std::string& error)
-{
+bool FileSample::read(const std::string& path, FileSample& out, std::string& error) {
     out = {};
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -93,15 +89,20 @@ bool FileSample::read(const std::string& path, FileSample& out, std::string& err
         out.size = static_cast<std::uint64_t>(st.st_size);
     }
     if (ok && out.kind == Kind::Regular) {
-        std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(out.size, kHeadSize));
+        std::size_t headSize =
+            static_cast<std::size_t>(std::min<std::uint64_t>(out.size, kHeadSize));
         ok = readAt(fd, out.head, headSize, 0);
         if (ok && out.size > kHeadSize) {
-            std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(out.size, kTailSize));
+            std::size_t tailSize =
+                static_cast<std::size_t>(std::min<std::uint64_t>(out.size, kTailSize));
             ok = readAt(fd, out.tail, tailSize, static_cast<off_t>(out.size - tailSize));
             std::uint64_t dirOffset = 0, dirSize = 0;
-            if (ok && zipDirectory(out.tail, out.size, dirOffset, dirSize) && dirOffset >= kHeadSize)
-                ok = readAt(fd, out.directory, static_cast<std::size_t>(std::min<std::uint64_t>(dirSize, kDirectorySize)),
-                            static_cast<off_t>(dirOffset));
+            if (ok && zipDirectory(out.tail, out.size, dirOffset, dirSize) &&
+                dirOffset >= kHeadSize)
+                ok = readAt(
+                    fd, out.directory,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(dirSize, kDirectorySize)),
+                    static_cast<off_t>(dirOffset));
         } else if (ok) {
             out.size = out.head.size();
             std::size_t n = std::min<std::size_t>(out.head.size(), kTailSize);
@@ -114,8 +115,7 @@ bool FileSample::read(const std::string& path, FileSample& out, std::string& err
     return ok;
 }
 
-FileSample FileSample::fromBytes(std::vector<std::uint8_t> content)
-{
+FileSample FileSample::fromBytes(std::vector<std::uint8_t> content) {
     FileSample s;
     s.size = content.size();
     std::size_t n = std::min<std::size_t>(content.size(), kTailSize);

@@ -12,12 +12,13 @@
 namespace quarvex {
 namespace {
 
-std::uint32_t rd16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t rd16(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 
 // Entry names of a ZIP archive as far as the bytes read show them: the local
 // file headers in the first block and the central directory in the tail.
-std::vector<std::string> zipEntryNames(const FileSample& s)
-{
+std::vector<std::string> zipEntryNames(const FileSample& s) {
     std::vector<std::string> names;
     auto collect = [&](const std::vector<std::uint8_t>& d, std::uint8_t kind, std::size_t nameLenAt,
                        std::size_t nameAt) {
@@ -40,8 +41,7 @@ std::vector<std::string> zipEntryNames(const FileSample& s)
 
 // The first kInflateSize bytes of a gzip stream's decompressed data; empty
 // when the sample is no gzip stream or does not decompress.
-std::vector<std::uint8_t> inflateHead(const FileSample& s)
-{
+std::vector<std::uint8_t> inflateHead(const FileSample& s) {
     std::vector<std::uint8_t> out;
     if (s.head.size() < 18 || s.head[0] != 0x1F || s.head[1] != 0x8B)
         return out;
@@ -66,8 +66,7 @@ std::vector<std::uint8_t> inflateHead(const FileSample& s)
 
 Matcher::Matcher(const Package& package) : package_(package) {}
 
-void Matcher::buildIndex() const
-{
+void Matcher::buildIndex() const {
     Index& ix = index_;
     std::map<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>, std::uint32_t> unique;
     const auto& defs = package_.definitions;
@@ -153,14 +152,15 @@ void Matcher::buildIndex() const
             ix.keyless.push_back(p);
             continue;
         }
-        ix.ac.add(std::span(pat.bytes).subspan(best, bestLen), static_cast<std::uint32_t>(ix.keys.size()));
-        ix.keys.push_back({p, static_cast<std::uint32_t>(best), static_cast<std::uint32_t>(bestLen)});
+        ix.ac.add(std::span(pat.bytes).subspan(best, bestLen),
+                  static_cast<std::uint32_t>(ix.keys.size()));
+        ix.keys.push_back(
+            {p, static_cast<std::uint32_t>(best), static_cast<std::uint32_t>(bestLen)});
     }
     ix.ac.build();
 }
 
-std::vector<Match> Matcher::match(const FileSample& s) const
-{
+std::vector<Match> Matcher::match(const FileSample& s) const {
     std::call_once(built_, [this] { buildIndex(); });
     const Index& ix = index_;
     const auto& defs = package_.definitions;
@@ -181,7 +181,8 @@ std::vector<Match> Matcher::match(const FileSample& s) const
             if (c.kind == Clause::Kind::At)
                 holds = c.pattern.matchesAt(s.head, c.from);
             else if (c.kind == Clause::Kind::End)
-                holds = s.tail.size() >= c.from && c.pattern.matchesAt(s.tail, s.tail.size() - c.from);
+                holds =
+                    s.tail.size() >= c.from && c.pattern.matchesAt(s.tail, s.tail.size() - c.from);
             else
                 continue;
             if (holds != (c.mode == Clause::Mode::Required))
@@ -227,7 +228,8 @@ std::vector<Match> Matcher::match(const FileSample& s) const
             if (found[k.pattern])
                 return true;
             std::size_t keyStart = end - k.keySize;
-            if (keyStart >= k.keyOffset && ix.hasPatterns[k.pattern].matchesAt(d, keyStart - k.keyOffset))
+            if (keyStart >= k.keyOffset &&
+                ix.hasPatterns[k.pattern].matchesAt(d, keyStart - k.keyOffset))
                 mark(k.pattern);
             return missing > 0;
         });
@@ -259,7 +261,8 @@ std::vector<Match> Matcher::match(const FileSample& s) const
                 gain = kRangePoints * c.pattern.fixedCount();
                 break;
             case Clause::Kind::End:
-                holds = s.tail.size() >= c.from && c.pattern.matchesAt(s.tail, s.tail.size() - c.from);
+                holds =
+                    s.tail.size() >= c.from && c.pattern.matchesAt(s.tail, s.tail.size() - c.from);
                 gain = kEndPoints * c.pattern.fixedCount();
                 break;
             case Clause::Kind::Has:
@@ -280,7 +283,8 @@ std::vector<Match> Matcher::match(const FileSample& s) const
                 if (!entries)
                     entries = zipEntryNames(s);
                 for (const auto& name : *entries) {
-                    std::span<const std::uint8_t> n(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+                    std::span<const std::uint8_t> n(
+                        reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
                     if (c.pattern.matchesAt(n, 0)) {
                         holds = true;
                         break;
@@ -292,9 +296,11 @@ std::vector<Match> Matcher::match(const FileSample& s) const
             case Clause::Kind::GzHas:
                 if (!inflated)
                     inflated = inflateHead(s);
-                holds = c.kind == Clause::Kind::GzAt ? c.pattern.matchesAt(*inflated, c.from)
-                                                      : c.pattern.find(*inflated) != std::string::npos;
-                gain = (c.kind == Clause::Kind::GzAt ? kAtPoints : kHasPoints) * c.pattern.fixedCount();
+                holds = c.kind == Clause::Kind::GzAt
+                            ? c.pattern.matchesAt(*inflated, c.from)
+                            : c.pattern.find(*inflated) != std::string::npos;
+                gain = (c.kind == Clause::Kind::GzAt ? kAtPoints : kHasPoints) *
+                       c.pattern.fixedCount();
                 break;
             }
             switch (c.mode) {
@@ -320,8 +326,10 @@ std::vector<Match> Matcher::match(const FileSample& s) const
         if (auto pts = evaluate(d); pts && *pts > 0)
             result.push_back({d, *pts});
     // Package order first, so equal points keep it through the stable sort.
-    std::sort(result.begin(), result.end(), [](const Match& a, const Match& b) { return a.definition < b.definition; });
-    std::stable_sort(result.begin(), result.end(), [](const Match& a, const Match& b) { return a.points > b.points; });
+    std::sort(result.begin(), result.end(),
+              [](const Match& a, const Match& b) { return a.definition < b.definition; });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const Match& a, const Match& b) { return a.points > b.points; });
     return result;
 }
 

@@ -51,7 +51,7 @@ private:
         std::array<std::vector<std::uint32_t>, 256> byFirstByte;
         std::vector<std::uint32_t> unindexed;
         std::vector<Pattern> hasPatterns;
-        std::vector<HasKey> keys; // AC id -> key
+        std::vector<HasKey> keys;           // AC id -> key
         std::vector<std::uint32_t> keyless; // patterns of wildcards only
         // clauseHas[d][k]: for a Has clause, its index into hasPatterns
         std::vector<std::vector<std::uint32_t>> clauseHas;

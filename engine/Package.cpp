@@ -15,28 +15,23 @@ class Writer {
 public:
     std::vector<std::uint8_t> out;
     void u8(std::uint8_t v) { out.push_back(v); }
-    void u16(std::uint16_t v)
-    {
+    void u16(std::uint16_t v) {
         u8(v & 0xFF);
         u8(v >> 8);
     }
-    void u32(std::uint32_t v)
-    {
+    void u32(std::uint32_t v) {
         u16(v & 0xFFFF);
         u16(v >> 16);
     }
-    void bytes(const void* p, std::size_t n)
-    {
+    void bytes(const void* p, std::size_t n) {
         auto b = static_cast<const std::uint8_t*>(p);
         out.insert(out.end(), b, b + n);
     }
-    void str(const std::string& s)
-    {
+    void str(const std::string& s) {
         u16(static_cast<std::uint16_t>(s.size()));
         bytes(s.data(), s.size());
     }
-    void put32(std::size_t at, std::uint32_t v)
-    {
+    void put32(std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
@@ -47,37 +42,32 @@ public:
     explicit Reader(std::span<const std::uint8_t> d) : d_(d) {}
     bool ok() const { return ok_; }
     std::size_t left() const { return d_.size() - pos_; }
-    bool need(std::size_t n)
-    {
+    bool need(std::size_t n) {
         if (!ok_ || left() < n)
             ok_ = false;
         return ok_;
     }
     std::uint8_t u8() { return need(1) ? d_[pos_++] : 0; }
-    std::uint16_t u16()
-    {
+    std::uint16_t u16() {
         if (!need(2))
             return 0;
         std::uint16_t v = d_[pos_] | (d_[pos_ + 1] << 8);
         pos_ += 2;
         return v;
     }
-    std::uint32_t u32()
-    {
+    std::uint32_t u32() {
         std::uint32_t lo = u16();
         std::uint32_t hi = u16();
         return lo | (hi << 16);
     }
-    std::span<const std::uint8_t> take(std::size_t n)
-    {
+    std::span<const std::uint8_t> take(std::size_t n) {
         if (!need(n))
             return {};
         auto s = d_.subspan(pos_, n);
         pos_ += n;
         return s;
     }
-    std::string str(std::size_t maxLen)
-    {
+    std::string str(std::size_t maxLen) {
         std::size_t n = u16();
         if (n > maxLen) {
             ok_ = false;
@@ -95,8 +85,7 @@ private:
 
 // CRC-32 of the whole package with its checksum field taken as zero, so the
 // header's counts and sizes are covered too.
-std::uint32_t crc(std::span<const std::uint8_t> d)
-{
+std::uint32_t crc(std::span<const std::uint8_t> d) {
     static const std::uint8_t zero[4] = {};
     uLong c = crc32(0L, Z_NULL, 0);
     c = crc32(c, d.data(), 20);
@@ -112,21 +101,22 @@ std::uint32_t crc(std::span<const std::uint8_t> d)
     return static_cast<std::uint32_t>(c);
 }
 
-bool readRecord(std::span<const std::uint8_t> rec, Definition& def)
-{
+bool readRecord(std::span<const std::uint8_t> rec, Definition& def) {
     Reader r(rec);
     def.type = r.str(kMaxTextSize);
     def.ext = r.str(kMaxTextSize);
     def.mime = r.str(kMaxTextSize);
     def.weight = r.u16();
     std::uint32_t count = r.u16();
-    if (!r.ok() || def.type.empty() || def.weight < 1 || def.weight > kMaxWeight || count > kMaxClauses)
+    if (!r.ok() || def.type.empty() || def.weight < 1 || def.weight > kMaxWeight ||
+        count > kMaxClauses)
         return false;
     bool required = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         Clause c;
         std::uint8_t kind = r.u8(), mode = r.u8();
-        if (kind > static_cast<std::uint8_t>(Clause::Kind::Last) || mode > static_cast<std::uint8_t>(Clause::Mode::Last))
+        if (kind > static_cast<std::uint8_t>(Clause::Kind::Last) ||
+            mode > static_cast<std::uint8_t>(Clause::Mode::Last))
             return false;
         c.kind = static_cast<Clause::Kind>(kind);
         c.mode = static_cast<Clause::Mode>(mode);
@@ -153,8 +143,7 @@ bool readRecord(std::span<const std::uint8_t> rec, Definition& def)
 
 } // namespace
 
-std::vector<std::uint8_t> Package::serialize() const
-{
+std::vector<std::uint8_t> Package::serialize() const {
     Writer w;
     w.bytes(kMagic, sizeof kMagic);
     w.u32(kVersion);
@@ -192,15 +181,15 @@ std::vector<std::uint8_t> Package::serialize() const
     return w.out;
 }
 
-Package Package::load(std::span<const std::uint8_t> bytes)
-{
+Package Package::load(std::span<const std::uint8_t> bytes) {
     Package p;
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return p;
     Reader h(bytes.subspan(8, kHeaderSize - 8));
-    std::uint32_t version = h.u32(), count = h.u32(), payloadSize = h.u32(), sum = h.u32(), modelSize = h.u32();
-    if (version != kVersion || count > kMaxDefinitions || payloadSize != bytes.size() - kHeaderSize ||
-        modelSize > payloadSize)
+    std::uint32_t version = h.u32(), count = h.u32(), payloadSize = h.u32(), sum = h.u32(),
+                  modelSize = h.u32();
+    if (version != kVersion || count > kMaxDefinitions ||
+        payloadSize != bytes.size() - kHeaderSize || modelSize > payloadSize)
         return p;
     if (crc(bytes) != sum)
         return p;
@@ -222,8 +211,7 @@ Package Package::load(std::span<const std::uint8_t> bytes)
     return p;
 }
 
-Package Package::loadFile(const std::filesystem::path& path, std::string* error)
-{
+Package Package::loadFile(const std::filesystem::path& path, std::string* error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (error)

@@ -5,18 +5,16 @@
 
 namespace quarvex {
 
-std::uint8_t foldCase(std::uint8_t c)
-{
+std::uint8_t foldCase(std::uint8_t c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c + 32) : c;
 }
 
-std::size_t Pattern::fixedCount() const
-{
-    return static_cast<std::size_t>(std::count_if(flags.begin(), flags.end(), [](std::uint8_t f) { return f != Any; }));
+std::size_t Pattern::fixedCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(flags.begin(), flags.end(), [](std::uint8_t f) { return f != Any; }));
 }
 
-bool Pattern::matchesAt(std::span<const std::uint8_t> data, std::size_t pos) const
-{
+bool Pattern::matchesAt(std::span<const std::uint8_t> data, std::size_t pos) const {
     if (pos > data.size() || data.size() - pos < bytes.size())
         return false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -36,8 +34,7 @@ bool Pattern::matchesAt(std::span<const std::uint8_t> data, std::size_t pos) con
     return true;
 }
 
-std::size_t Pattern::find(std::span<const std::uint8_t> data) const
-{
+std::size_t Pattern::find(std::span<const std::uint8_t> data) const {
     if (bytes.empty())
         return 0;
     if (data.size() < bytes.size())
@@ -48,8 +45,7 @@ std::size_t Pattern::find(std::span<const std::uint8_t> data) const
     return std::string::npos;
 }
 
-std::string Pattern::toSource() const
-{
+std::string Pattern::toSource() const {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     std::size_t i = 0;
@@ -90,8 +86,7 @@ std::string Pattern::toSource() const
 
 namespace {
 
-int hexValue(char c)
-{
+int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -103,8 +98,7 @@ int hexValue(char c)
 
 } // namespace
 
-bool parsePattern(std::string_view text, Pattern& out, std::string& error)
-{
+bool parsePattern(std::string_view text, Pattern& out, std::string& error) {
     out = {};
     std::size_t i = 0;
     auto push = [&](std::uint8_t b, std::uint8_t f) {
@@ -135,12 +129,24 @@ bool parsePattern(std::string_view text, Pattern& out, std::string& error)
                     }
                     char e = text[i++];
                     switch (e) {
-                    case '\\': b = '\\'; break;
-                    case '"': b = '"'; break;
-                    case 'n': b = '\n'; break;
-                    case 'r': b = '\r'; break;
-                    case 't': b = '\t'; break;
-                    case '0': b = 0; break;
+                    case '\\':
+                        b = '\\';
+                        break;
+                    case '"':
+                        b = '"';
+                        break;
+                    case 'n':
+                        b = '\n';
+                        break;
+                    case 'r':
+                        b = '\r';
+                        break;
+                    case 't':
+                        b = '\t';
+                        break;
+                    case '0':
+                        b = 0;
+                        break;
                     case 'x': {
                         int h = i + 1 < text.size() ? hexValue(text[i]) : -1;
                         int l = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;

@@ -10,8 +10,7 @@
 namespace quarvex {
 namespace {
 
-std::string_view trim(std::string_view s)
-{
+std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
         s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
@@ -19,8 +18,7 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-bool parseNumber(std::string_view s, std::uint32_t& out)
-{
+bool parseNumber(std::string_view s, std::uint32_t& out) {
     int base = 10;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         s.remove_prefix(2);
@@ -32,8 +30,7 @@ bool parseNumber(std::string_view s, std::uint32_t& out)
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-std::vector<std::string_view> words(std::string_view s)
-{
+std::vector<std::string_view> words(std::string_view s) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -50,13 +47,11 @@ std::vector<std::string_view> words(std::string_view s)
 
 } // namespace
 
-void SourceParser::error(const std::string& file, int line, std::string message)
-{
+void SourceParser::error(const std::string& file, int line, std::string message) {
     errors_.push_back({file, line, std::move(message)});
 }
 
-void SourceParser::closeDefinition()
-{
+void SourceParser::closeDefinition() {
     if (!open_)
         return;
     open_ = false;
@@ -68,11 +63,12 @@ void SourceParser::closeDefinition()
     bool required = std::any_of(sd.def.clauses.begin(), sd.def.clauses.end(),
                                 [](const Clause& c) { return c.mode == Clause::Mode::Required; });
     if (!required)
-        error(sd.file, sd.line, "definition '" + sd.def.type + "' has no required evidence (at, end, has, text or entry)");
+        error(sd.file, sd.line,
+              "definition '" + sd.def.type +
+                  "' has no required evidence (at, end, has, text or entry)");
 }
 
-void SourceParser::parse(std::string_view text, const std::string& fileName)
-{
+void SourceParser::parse(std::string_view text, const std::string& fileName) {
     open_ = false;
     int lineNo = 0;
     std::size_t pos = 0;
@@ -125,8 +121,10 @@ void SourceParser::parse(std::string_view text, const std::string& fileName)
             if (hasExt_)
                 error(fileName, lineNo, "second ext line");
             for (char c : value)
-                if (std::islower(static_cast<unsigned char>(c)) || c == ' ' || c == '\t' || c == '"') {
-                    error(fileName, lineNo, "ext must be upper case without blanks, alternatives with '/'");
+                if (std::islower(static_cast<unsigned char>(c)) || c == ' ' || c == '\t' ||
+                    c == '"') {
+                    error(fileName, lineNo,
+                          "ext must be upper case without blanks, alternatives with '/'");
                     break;
                 }
             def.ext = std::string(value);
@@ -137,7 +135,8 @@ void SourceParser::parse(std::string_view text, const std::string& fileName)
             if (hasMime_)
                 error(fileName, lineNo, "second mime line");
             std::string_view essence = trim(value.substr(0, value.find(';')));
-            if (essence.find('/') == std::string_view::npos || essence.find(' ') != std::string_view::npos)
+            if (essence.find('/') == std::string_view::npos ||
+                essence.find(' ') != std::string_view::npos)
                 error(fileName, lineNo, "mime must look like 'type/subtype'");
             def.mime = std::string(value);
             hasMime_ = true;
@@ -146,7 +145,8 @@ void SourceParser::parse(std::string_view text, const std::string& fileName)
         if (w.size() == 1 && w[0] == "weight") {
             std::uint32_t n = 0;
             if (!parseNumber(value, n) || n < 1 || n > kMaxWeight)
-                error(fileName, lineNo, "weight must be a whole number from 1 to " + std::to_string(kMaxWeight));
+                error(fileName, lineNo,
+                      "weight must be a whole number from 1 to " + std::to_string(kMaxWeight));
             else
                 def.weight = n;
             continue;
@@ -178,7 +178,8 @@ void SourceParser::parse(std::string_view text, const std::string& fileName)
             std::size_t dots = off.find("..");
             if (dots != std::string_view::npos && !gz) {
                 c.kind = Clause::Kind::AtRange;
-                ok = parseNumber(off.substr(0, dots), c.from) && parseNumber(off.substr(dots + 2), c.to);
+                ok = parseNumber(off.substr(0, dots), c.from) &&
+                     parseNumber(off.substr(dots + 2), c.to);
             } else {
                 c.kind = gz ? Clause::Kind::GzAt : Clause::Kind::At;
                 ok = parseNumber(off, c.from);
@@ -208,8 +209,9 @@ void SourceParser::parse(std::string_view text, const std::string& fileName)
             c.text = std::string(value);
             bool good = !c.text.empty();
             for (char ch : c.text)
-                if (!(std::islower(static_cast<unsigned char>(ch)) || std::isdigit(static_cast<unsigned char>(ch)) ||
-                      ch == '-' || ch == '_' || ch == '+'))
+                if (!(std::islower(static_cast<unsigned char>(ch)) ||
+                      std::isdigit(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_' ||
+                      ch == '+'))
                     good = false;
             if (!good) {
                 error(fileName, lineNo, "text class must be a lower-case word");
@@ -235,8 +237,7 @@ void SourceParser::parse(std::string_view text, const std::string& fileName)
     closeDefinition();
 }
 
-bool SourceParser::parseFile(const std::filesystem::path& path)
-{
+bool SourceParser::parseFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error(path.string(), 0, "cannot read file");
@@ -249,8 +250,7 @@ bool SourceParser::parseFile(const std::filesystem::path& path)
     return errors_.size() == before;
 }
 
-bool SourceParser::parseFolder(const std::filesystem::path& dir)
-{
+bool SourceParser::parseFolder(const std::filesystem::path& dir) {
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
@@ -267,8 +267,7 @@ bool SourceParser::parseFolder(const std::filesystem::path& dir)
     return errors_.empty();
 }
 
-void SourceParser::finish()
-{
+void SourceParser::finish() {
     std::map<std::string, const SourceDefinition*> seen;
     for (const auto& sd : defs_) {
         auto [it, fresh] = seen.emplace(sd.def.type, &sd);

@@ -27,21 +27,18 @@ struct LibraryState {
     std::vector<Candidate> results;
 };
 
-LibraryState& state()
-{
+LibraryState& state() {
     static LibraryState s;
     return s;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
+bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 // Copies text into buffer, cut at a character boundary to fit with its zero.
-int writeText(char* buffer, const std::string& text)
-{
+int writeText(char* buffer, const std::string& text) {
     if (!buffer)
         return static_cast<int>(std::min<std::size_t>(text.size(), TRID_INFO_BUFFER_SIZE - 1));
     std::size_t n = std::min<std::size_t>(text.size(), TRID_INFO_BUFFER_SIZE - 1);
@@ -53,8 +50,7 @@ int writeText(char* buffer, const std::string& text)
     return static_cast<int>(n);
 }
 
-int writeNumber(char* buffer, long long value)
-{
+int writeNumber(char* buffer, long long value) {
     int v = static_cast<int>(std::clamp<long long>(value, 0, INT_MAX));
     writeText(buffer, std::to_string(v));
     return v;
@@ -62,8 +58,7 @@ int writeNumber(char* buffer, long long value)
 
 } // namespace
 
-TRID_EXPORT int TrID_LoadDefsPack(const char* folder)
-{
+TRID_EXPORT int TrID_LoadDefsPack(const char* folder) {
     LibraryState& s = state();
     std::lock_guard lock(s.mutex);
     std::string path = folder ? folder : "";
@@ -79,11 +74,11 @@ TRID_EXPORT int TrID_LoadDefsPack(const char* folder)
     s.packageStat = st;
     if (s.engine->definitionCount() == 0)
         s.engine.reset();
-    return s.engine ? static_cast<int>(std::min<std::size_t>(s.engine->definitionCount(), INT_MAX)) : 0;
+    return s.engine ? static_cast<int>(std::min<std::size_t>(s.engine->definitionCount(), INT_MAX))
+                    : 0;
 }
 
-TRID_EXPORT int TrID_SubmitFileA(const char* path)
-{
+TRID_EXPORT int TrID_SubmitFileA(const char* path) {
     LibraryState& s = state();
     std::lock_guard lock(s.mutex);
     s.results.clear();
@@ -92,8 +87,7 @@ TRID_EXPORT int TrID_SubmitFileA(const char* path)
     return s.hasSubmitted ? 1 : 0;
 }
 
-TRID_EXPORT int TrID_Analyze(void)
-{
+TRID_EXPORT int TrID_Analyze(void) {
     LibraryState& s = state();
     std::lock_guard lock(s.mutex);
     s.results.clear();
@@ -106,8 +100,7 @@ TRID_EXPORT int TrID_Analyze(void)
     return 1;
 }
 
-TRID_EXPORT int TrID_GetInfo(int code, int index, char* buffer)
-{
+TRID_EXPORT int TrID_GetInfo(int code, int index, char* buffer) {
     LibraryState& s = state();
     std::lock_guard lock(s.mutex);
     if (buffer)
@@ -119,13 +112,16 @@ TRID_EXPORT int TrID_GetInfo(int code, int index, char* buffer)
     case TRID_INFO_RES_COUNT:
         return writeNumber(buffer, static_cast<long long>(s.results.size()));
     case TRID_INFO_DEFS_COUNT:
-        return writeNumber(buffer, s.engine ? static_cast<long long>(s.engine->definitionCount()) : 0);
+        return writeNumber(buffer,
+                           s.engine ? static_cast<long long>(s.engine->definitionCount()) : 0);
     case TRID_INFO_RES_TYPE:
         return c ? writeText(buffer, c->type) : 0;
     case TRID_INFO_RES_EXT:
         return c ? writeText(buffer, c->ext) : 0;
     case TRID_INFO_RES_POINTS:
-        return c ? writeNumber(buffer, static_cast<long long>(std::min<std::uint64_t>(c->points, INT_MAX))) : 0;
+        return c ? writeNumber(buffer,
+                               static_cast<long long>(std::min<std::uint64_t>(c->points, INT_MAX)))
+                 : 0;
     default:
         return 0;
     }

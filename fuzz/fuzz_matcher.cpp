@@ -13,8 +13,7 @@ std::unique_ptr<quarvex::Engine> engine;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     quarvex::Package p = quarvex::Package::loadFile(QUARVEX_FUZZ_PACKAGE);
     if (p.definitions.empty()) {
         // No built package: compile the sources, keeping the definitions that parse.
@@ -33,9 +32,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    quarvex::FileSample s = quarvex::FileSample::fromBytes(std::vector<std::uint8_t>(data, data + size));
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    quarvex::FileSample s =
+        quarvex::FileSample::fromBytes(std::vector<std::uint8_t>(data, data + size));
     engine->identify(s);
     // The same bytes as the tail of a larger file: end patterns and the
     // central-directory scan see them where they would in a real file.

@@ -9,8 +9,7 @@
 namespace quarvex::tools {
 
 void identifyInOrder(const Engine& engine, const std::vector<std::string>& paths, unsigned threads,
-                     const std::function<void(std::size_t, const Identification&)>& report)
-{
+                     const std::function<void(std::size_t, const Identification&)>& report) {
     if (threads <= 1 || paths.size() <= 1) {
         for (std::size_t i = 0; i < paths.size(); ++i)
             report(i, engine.identifyFile(paths[i]));

@@ -22,8 +22,7 @@ struct Run {
     std::size_t start, length;
 };
 
-Pattern bytesPattern(const std::uint8_t* p, std::size_t n)
-{
+Pattern bytesPattern(const std::uint8_t* p, std::size_t n) {
     Pattern pat;
     pat.bytes.assign(p, p + n);
     pat.flags.assign(n, Pattern::Exact);
@@ -32,8 +31,7 @@ Pattern bytesPattern(const std::uint8_t* p, std::size_t n)
 
 // Runs of offsets where every sample holds the same byte. `at(s, i)` gives
 // sample s's byte i or -1 when it has none.
-template <typename At> std::vector<Run> sharedRuns(std::size_t count, std::size_t span, At at)
-{
+template <typename At> std::vector<Run> sharedRuns(std::size_t count, std::size_t span, At at) {
     std::vector<Run> runs;
     std::size_t i = 0;
     while (i < span) {
@@ -59,12 +57,13 @@ template <typename At> std::vector<Run> sharedRuns(std::size_t count, std::size_
     return runs;
 }
 
-bool printable(std::uint8_t c) { return c >= 0x20 && c < 0x7F; }
+bool printable(std::uint8_t c) {
+    return c >= 0x20 && c < 0x7F;
+}
 
 } // namespace
 
-std::string learnDefinition(const std::vector<FileSample>& samples)
-{
+std::string learnDefinition(const std::vector<FileSample>& samples) {
     if (samples.empty())
         return {};
     std::size_t n = samples.size();
@@ -76,7 +75,8 @@ std::string learnDefinition(const std::vector<FileSample>& samples)
     std::size_t minHead = kScanBytes;
     for (const auto& s : samples)
         minHead = std::min(minHead, s.head.size());
-    auto runs = sharedRuns(n, minHead, [&](std::size_t s, std::size_t k) { return int(samples[s].head[k]); });
+    auto runs = sharedRuns(n, minHead,
+                           [&](std::size_t s, std::size_t k) { return int(samples[s].head[k]); });
     // Longest first, but the run at offset 0 always leads.
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
         if ((a.start == 0) != (b.start == 0))
@@ -92,11 +92,12 @@ std::string learnDefinition(const std::vector<FileSample>& samples)
         std::size_t len = std::min<std::size_t>(r.length, 64);
         atRuns.push_back({r.start, len});
     }
-    std::sort(atRuns.begin(), atRuns.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
+    std::sort(atRuns.begin(), atRuns.end(),
+              [](const Run& a, const Run& b) { return a.start < b.start; });
     std::ostringstream evidence;
     for (const Run& r : atRuns) {
-        evidence << "at " << r.start << " = " << bytesPattern(samples[0].head.data() + r.start, r.length).toSource()
-                 << "\n";
+        evidence << "at " << r.start << " = "
+                 << bytesPattern(samples[0].head.data() + r.start, r.length).toSource() << "\n";
         ++lines;
     }
 
@@ -110,7 +111,8 @@ std::string learnDefinition(const std::vector<FileSample>& samples)
             return int(t[t.size() - minTail + k]);
         };
         auto tailRuns = sharedRuns(n, minTail, endByte);
-        auto last = std::find_if(tailRuns.rbegin(), tailRuns.rend(), [](const Run& r) { return r.length >= 4; });
+        auto last = std::find_if(tailRuns.rbegin(), tailRuns.rend(),
+                                 [](const Run& r) { return r.length >= 4; });
         if (last != tailRuns.rend()) {
             std::size_t len = std::min<std::size_t>(last->length, 32);
             std::size_t start = last->start + last->length - len;
@@ -167,7 +169,8 @@ std::string learnDefinition(const std::vector<FileSample>& samples)
         std::vector<std::string> shared;
         for (const auto& str : strings) {
             bool all = std::all_of(samples.begin() + 1, samples.end(), [&](const FileSample& s) {
-                return std::search(s.head.begin(), s.head.end(), str.begin(), str.end()) != s.head.end();
+                return std::search(s.head.begin(), s.head.end(), str.begin(), str.end()) !=
+                       s.head.end();
             });
             // Strings already covered by a shared run at a fixed offset add nothing.
             bool covered = false;
@@ -178,13 +181,16 @@ std::string learnDefinition(const std::vector<FileSample>& samples)
             if (all && !covered)
                 shared.push_back(str);
         }
-        std::stable_sort(shared.begin(), shared.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+        std::stable_sort(shared.begin(), shared.end(),
+                         [](const auto& a, const auto& b) { return a.size() > b.size(); });
         std::size_t taken = 0;
         std::vector<std::string> kept;
         for (const auto& str : shared) {
             if (taken >= kMaxHasLines)
                 break;
-            bool inside = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) { return k.find(str) != std::string::npos; });
+            bool inside = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
+                return k.find(str) != std::string::npos;
+            });
             if (inside)
                 continue;
             kept.push_back(str);

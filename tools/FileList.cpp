@@ -5,8 +5,7 @@
 
 namespace quarvex::tools {
 
-std::vector<std::string> readPathList(std::istream& in)
-{
+std::vector<std::string> readPathList(std::istream& in) {
     std::vector<std::string> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -18,8 +17,7 @@ std::vector<std::string> readPathList(std::istream& in)
     return out;
 }
 
-std::vector<std::string> expandPaths(const std::vector<std::string>& paths, bool recurse)
-{
+std::vector<std::string> expandPaths(const std::vector<std::string>& paths, bool recurse) {
     namespace fs = std::filesystem;
     std::vector<std::string> out;
     for (const auto& p : paths) {
@@ -29,7 +27,8 @@ std::vector<std::string> expandPaths(const std::vector<std::string>& paths, bool
             continue;
         }
         std::vector<std::string> found;
-        fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec), end;
+        fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec),
+            end;
         if (ec) {
             out.push_back(p); // reported as unreadable when identified
             continue;

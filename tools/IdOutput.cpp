@@ -5,8 +5,7 @@
 namespace quarvex::tools {
 namespace {
 
-std::uint64_t sumOf(const std::vector<Candidate>& cs)
-{
+std::uint64_t sumOf(const std::vector<Candidate>& cs) {
     std::uint64_t sum = 0;
     for (const auto& c : cs)
         sum += c.points;
@@ -15,34 +14,45 @@ std::uint64_t sumOf(const std::vector<Candidate>& cs)
 
 } // namespace
 
-unsigned shareTenths(std::uint64_t points, std::uint64_t sum)
-{
+unsigned shareTenths(std::uint64_t points, std::uint64_t sum) {
     if (sum == 0)
         return 0;
     unsigned __int128 num = static_cast<unsigned __int128>(points) * 2000 + sum;
     return static_cast<unsigned>(num / (static_cast<unsigned __int128>(sum) * 2));
 }
 
-std::string formatShare(unsigned tenths)
-{
+std::string formatShare(unsigned tenths) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
-std::string jsonString(const std::string& s)
-{
+std::string jsonString(const std::string& s) {
     std::string out = "\"";
     std::size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -79,30 +89,31 @@ std::string jsonString(const std::string& s)
     return out + "\"";
 }
 
-std::string formatText(const std::string& path, const std::vector<Candidate>& cs)
-{
+std::string formatText(const std::string& path, const std::vector<Candidate>& cs) {
     std::string out = path + "\n";
     if (cs.empty())
         return out + "  no matching type\n";
     std::uint64_t sum = sumOf(cs);
     for (const auto& c : cs) {
         char share[16];
-        std::snprintf(share, sizeof share, "%6s", (formatShare(shareTenths(c.points, sum)) + "%").c_str());
-        out += "  " + std::string(share) + " (." + c.ext + ") " + c.type + " [" + std::to_string(c.points) + "]\n";
+        std::snprintf(share, sizeof share, "%6s",
+                      (formatShare(shareTenths(c.points, sum)) + "%").c_str());
+        out += "  " + std::string(share) + " (." + c.ext + ") " + c.type + " [" +
+               std::to_string(c.points) + "]\n";
     }
     return out;
 }
 
-std::string formatJson(const std::string& path, const std::vector<Candidate>& cs)
-{
+std::string formatJson(const std::string& path, const std::vector<Candidate>& cs) {
     std::uint64_t sum = sumOf(cs);
     std::string out = "{\"path\": " + jsonString(path) + ", \"candidates\": [";
     for (std::size_t i = 0; i < cs.size(); ++i) {
         const auto& c = cs[i];
         if (i)
             out += ", ";
-        out += "{\"share\": " + formatShare(shareTenths(c.points, sum)) + ", \"ext\": " + jsonString(c.ext) +
-               ", \"type\": " + jsonString(c.type) + ", \"points\": " + std::to_string(c.points) + "}";
+        out += "{\"share\": " + formatShare(shareTenths(c.points, sum)) +
+               ", \"ext\": " + jsonString(c.ext) + ", \"type\": " + jsonString(c.type) +
+               ", \"points\": " + std::to_string(c.points) + "}";
     }
     return out + "]}\n";
 }

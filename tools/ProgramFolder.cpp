@@ -4,8 +4,7 @@
 
 namespace quarvex::tools {
 
-std::string programFolder()
-{
+std::string programFolder() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)

@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool writeZip(const fs::path& target, const std::vector<std::uint8_t>& content, std::string& error)
-{
+bool writeZip(const fs::path& target, const std::vector<std::uint8_t>& content,
+              std::string& error) {
     fs::path tmp = target;
     tmp += ".tmp";
     std::error_code ec;
@@ -45,8 +45,7 @@ bool writeZip(const fs::path& target, const std::vector<std::uint8_t>& content, 
     return true;
 }
 
-bool writeText(const fs::path& target, const std::string& text, std::string& error)
-{
+bool writeText(const fs::path& target, const std::string& text, std::string& error) {
     fs::path tmp = target;
     tmp += ".tmp";
     {
@@ -68,14 +67,14 @@ bool writeText(const fs::path& target, const std::string& text, std::string& err
 
 } // namespace
 
-bool publishPackage(const fs::path& package, const fs::path& outDir, std::string& error)
-{
+bool publishPackage(const fs::path& package, const fs::path& outDir, std::string& error) {
     std::ifstream in(package, std::ios::binary);
     if (!in) {
         error = "cannot read " + package.string();
         return false;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     std::size_t count = Package::load(bytes).definitions.size();
     if (count == 0) {
         error = package.string() + " holds no valid definitions";
@@ -89,12 +88,14 @@ bool publishPackage(const fs::path& package, const fs::path& outDir, std::string
     }
     if (!writeZip(outDir / "download" / "triddefs.zip", bytes, error))
         return false;
-    std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quarvex definitions</title></head>\n"
-                       "<body>\n<h1>Quarvex definitions</h1>\n<p>Definitions in the current package: "
-                       "<!-- MKHP TRIDDEFSNUM-->" +
-                       std::to_string(count) +
-                       "<!-- MKHP --></p>\n<p><a href=\"download/triddefs.zip\">download/triddefs.zip</a></p>\n"
-                       "</body></html>\n";
+    std::string page =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quarvex "
+        "definitions</title></head>\n"
+        "<body>\n<h1>Quarvex definitions</h1>\n<p>Definitions in the current package: "
+        "<!-- MKHP TRIDDEFSNUM-->" +
+        std::to_string(count) +
+        "<!-- MKHP --></p>\n<p><a href=\"download/triddefs.zip\">download/triddefs.zip</a></p>\n"
+        "</body></html>\n";
     return writeText(outDir / "soft-trid-e.html", page, error);
 }
 

@@ -10,6 +10,7 @@ namespace quarvex::tools {
 
 // Writes outDir/soft-trid-e.html and outDir/download/triddefs.zip. Each file
 // is written beside its place and renamed over it. Returns false with error set.
-bool publishPackage(const std::filesystem::path& package, const std::filesystem::path& outDir, std::string& error);
+bool publishPackage(const std::filesystem::path& package, const std::filesystem::path& outDir,
+                    std::string& error);
 
 } // namespace quarvex::tools

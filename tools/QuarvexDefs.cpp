@@ -39,22 +39,19 @@ Exit status: 0 success, 1 the command failed, 2 usage error.
 Run 'quarvex-defs COMMAND --help' for one command's help.
 )";
 
-int usage(const std::string& message)
-{
+int usage(const std::string& message) {
     std::cerr << "quarvex-defs: " << message << "\nTry 'quarvex-defs --help'.\n";
     return 2;
 }
 
-bool wantsHelp(int argc, char** argv)
-{
+bool wantsHelp(int argc, char** argv) {
     for (int i = 2; i < argc; ++i)
         if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")
             return true;
     return false;
 }
 
-int build(int argc, char** argv)
-{
+int build(int argc, char** argv) {
     fs::path src = "defs/src", out = "defs.qpk", model;
     for (int i = 2; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -69,7 +66,8 @@ int build(int argc, char** argv)
     for (const auto& e : parser.errors())
         std::cerr << e.toString() << "\n";
     if (!parser.errors().empty()) {
-        std::cerr << "quarvex-defs: " << parser.errors().size() << " error(s); no package written\n";
+        std::cerr << "quarvex-defs: " << parser.errors().size()
+                  << " error(s); no package written\n";
         return 1;
     }
     quarvex::Package package;
@@ -83,14 +81,16 @@ int build(int argc, char** argv)
             std::cerr << "quarvex-defs: cannot read model " << model << "\n";
             return 1;
         }
-        package.textModel.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        package.textModel.assign(std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>());
     }
     auto bytes = package.serialize();
     fs::path tmp = out;
     tmp += ".tmp";
     {
         std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        o.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
         if (!o.flush()) {
             std::cerr << "quarvex-defs: cannot write " << tmp << "\n";
             return 1;
@@ -106,8 +106,7 @@ int build(int argc, char** argv)
     return 0;
 }
 
-int learn(int argc, char** argv)
-{
+int learn(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 2; i < argc; ++i)
         args.emplace_back(argv[i]);
@@ -130,15 +129,15 @@ int learn(int argc, char** argv)
     }
     std::string proposal = quarvex::tools::learnDefinition(samples);
     if (proposal.empty()) {
-        std::cerr << "quarvex-defs: the samples share no bytes or strings to build a definition on\n";
+        std::cerr
+            << "quarvex-defs: the samples share no bytes or strings to build a definition on\n";
         return 1;
     }
     std::cout << proposal;
     return 0;
 }
 
-int publish(int argc, char** argv)
-{
+int publish(int argc, char** argv) {
     fs::path outDir, package = quarvex::tools::programFolder() + "defs.qpk";
     for (int i = 2; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -162,8 +161,7 @@ int publish(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2)
         return usage("no command given");
     std::string_view cmd = argv[1];

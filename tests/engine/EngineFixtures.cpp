@@ -12,42 +12,42 @@
 namespace quarvex::test {
 namespace fs = std::filesystem;
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
     std::string tmpl = (fs::temp_directory_path() / "quarvex-engine-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
 }
 
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
-void writeFile(const fs::path& p, const Bytes& content)
-{
+void writeFile(const fs::path& p, const Bytes& content) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    out.write(reinterpret_cast<const char*>(content.data()),
+              static_cast<std::streamsize>(content.size()));
     if (!out)
         throw std::runtime_error("cannot write " + p.string());
 }
 
-void writeFile(const fs::path& p, const std::string& content) { writeFile(p, bytesOf(content)); }
+void writeFile(const fs::path& p, const std::string& content) {
+    writeFile(p, bytesOf(content));
+}
 
 namespace {
 
-void put32be(Bytes& b, std::uint32_t v)
-{
+void put32be(Bytes& b, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8)
         b.push_back(static_cast<std::uint8_t>(v >> s));
 }
 
-void chunk(Bytes& png, const std::string& type, const Bytes& data)
-{
+void chunk(Bytes& png, const std::string& type, const Bytes& data) {
     put32be(png, static_cast<std::uint32_t>(data.size()));
     Bytes body = bytesOf(type);
     body.insert(body.end(), data.begin(), data.end());
@@ -57,8 +57,7 @@ void chunk(Bytes& png, const std::string& type, const Bytes& data)
 
 } // namespace
 
-Bytes pngImage()
-{
+Bytes pngImage() {
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     chunk(png, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0}); // 1x1, 8-bit grey
     Bytes raw = {0, 0x80};                                       // filter byte, one pixel
@@ -71,8 +70,8 @@ Bytes pngImage()
     return png;
 }
 
-void writeZip(const fs::path& p, const std::vector<std::pair<std::string, std::string>>& entries, bool store)
-{
+void writeZip(const fs::path& p, const std::vector<std::pair<std::string, std::string>>& entries,
+              bool store) {
     int err = 0;
     zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z)
@@ -92,8 +91,7 @@ void writeZip(const fs::path& p, const std::vector<std::pair<std::string, std::s
         throw std::runtime_error("zip_close failed");
 }
 
-Package corePackage()
-{
+Package corePackage() {
     SourceParser parser;
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(QUARVEX_DEFS_SRC))

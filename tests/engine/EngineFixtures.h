@@ -33,8 +33,8 @@ void writeFile(const std::filesystem::path& p, const std::string& content);
 // A small valid PNG (1x1 grey), written out chunk by chunk.
 Bytes pngImage();
 // A ZIP archive with the given entries (name, content), stored when `store`.
-void writeZip(const std::filesystem::path& p, const std::vector<std::pair<std::string, std::string>>& entries,
-              bool store = false);
+void writeZip(const std::filesystem::path& p,
+              const std::vector<std::pair<std::string, std::string>>& entries, bool store = false);
 
 // Definitions from defs/src/core-*.qdef, parsed by the real parser.
 Package corePackage();

@@ -12,8 +12,7 @@ using test::Bytes;
 
 namespace {
 
-Package packageFrom(const std::string& source)
-{
+Package packageFrom(const std::string& source) {
     SourceParser p;
     p.parse(source, "test.qdef");
     p.finish();
@@ -25,16 +24,14 @@ Package packageFrom(const std::string& source)
     return pkg;
 }
 
-std::vector<std::string> types(const std::vector<Candidate>& cs)
-{
+std::vector<std::string> types(const std::vector<Candidate>& cs) {
     std::vector<std::string> out;
     for (const auto& c : cs)
         out.push_back(c.type);
     return out;
 }
 
-std::uint64_t pointsOf(const std::vector<Candidate>& cs, const std::string& type)
-{
+std::uint64_t pointsOf(const std::vector<Candidate>& cs, const std::string& type) {
     for (const auto& c : cs)
         if (c.type == type)
             return c.points;
@@ -45,8 +42,7 @@ class CoreDefinitions : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { engine_ = new Engine(test::corePackage()); }
     static void TearDownTestSuite() { delete engine_; }
-    std::vector<Candidate> identify(const std::filesystem::path& p)
-    {
+    std::vector<Candidate> identify(const std::filesystem::path& p) {
         Identification r = engine_->identifyFile(p.string());
         EXPECT_TRUE(r.ok) << p << ": " << r.error;
         return r.candidates;
@@ -58,8 +54,7 @@ Engine* CoreDefinitions::engine_ = nullptr;
 
 } // namespace
 
-TEST_F(CoreDefinitions, PngWrittenByteByByteIsNamedAndAWholeOneOutscoresACutOne)
-{
+TEST_F(CoreDefinitions, PngWrittenByteByByteIsNamedAndAWholeOneOutscoresACutOne) {
     Bytes png = test::pngImage();
     test::writeFile(dir_ / "a.png", png);
     auto whole = identify(dir_ / "a.png");
@@ -75,8 +70,7 @@ TEST_F(CoreDefinitions, PngWrittenByteByByteIsNamedAndAWholeOneOutscoresACutOne)
     EXPECT_LT(cut[0].points, whole[0].points);
 }
 
-TEST_F(CoreDefinitions, SpecificZipChildrenOutrankTheirGenericParent)
-{
+TEST_F(CoreDefinitions, SpecificZipChildrenOutrankTheirGenericParent) {
     struct Case {
         const char* file;
         std::vector<std::pair<std::string, std::string>> entries;
@@ -85,21 +79,37 @@ TEST_F(CoreDefinitions, SpecificZipChildrenOutrankTheirGenericParent)
     };
     const std::string manifest = "Manifest-Version: 1.0\r\nCreated-By: test\r\n\r\n";
     const Case cases[] = {
-        {"plain.zip", {{"readme.txt", "hello"}, {"data/x.bin", std::string(300, 'x')}}, false, "ZIP archive"},
-        {"app.jar", {{"META-INF/MANIFEST.MF", manifest}, {"a/B.class", "\xCA\xFE\xBA\xBE"}}, false, "Java archive"},
+        {"plain.zip",
+         {{"readme.txt", "hello"}, {"data/x.bin", std::string(300, 'x')}},
+         false,
+         "ZIP archive"},
+        {"app.jar",
+         {{"META-INF/MANIFEST.MF", manifest}, {"a/B.class", "\xCA\xFE\xBA\xBE"}},
+         false,
+         "Java archive"},
         {"doc.docx",
-         {{"[Content_Types].xml", "<Types/>"}, {"_rels/.rels", "<Relationships/>"}, {"word/document.xml", "<w/>"}},
+         {{"[Content_Types].xml", "<Types/>"},
+          {"_rels/.rels", "<Relationships/>"},
+          {"word/document.xml", "<w/>"}},
          false,
          "Microsoft Word document (Open XML)"},
-        {"book.xlsx", {{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<wb/>"}}, false,
+        {"book.xlsx",
+         {{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<wb/>"}},
+         false,
          "Microsoft Excel workbook (Open XML)"},
         {"app.apk",
-         {{"AndroidManifest.xml", "bin"}, {"classes.dex", "dex\n035"}, {"META-INF/MANIFEST.MF", manifest}},
+         {{"AndroidManifest.xml", "bin"},
+          {"classes.dex", "dex\n035"},
+          {"META-INF/MANIFEST.MF", manifest}},
          false,
          "Android application package"},
-        {"book.epub", {{"mimetype", "application/epub+zip"}, {"META-INF/container.xml", "<container/>"}}, true,
+        {"book.epub",
+         {{"mimetype", "application/epub+zip"}, {"META-INF/container.xml", "<container/>"}},
+         true,
          "EPUB e-book"},
-        {"text.odt", {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<c/>"}}, true,
+        {"text.odt",
+         {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<c/>"}},
+         true,
          "OpenDocument text"},
     };
     for (const Case& c : cases) {
@@ -114,8 +124,7 @@ TEST_F(CoreDefinitions, SpecificZipChildrenOutrankTheirGenericParent)
     }
 }
 
-TEST_F(CoreDefinitions, EntryNamesOfALargeArchiveComeFromItsCentralDirectory)
-{
+TEST_F(CoreDefinitions, EntryNamesOfALargeArchiveComeFromItsCentralDirectory) {
     // The manifest's local header lies past the first block and its
     // directory entry before the last block: only the directory shows it.
     std::mt19937 rng(3);
@@ -135,11 +144,11 @@ TEST_F(CoreDefinitions, EntryNamesOfALargeArchiveComeFromItsCentralDirectory)
     EXPECT_EQ(cs[0].type, "Java archive");
 }
 
-TEST_F(CoreDefinitions, SvgOutranksXmlAndCompressedTarIsToldFromPlainGzip)
-{
+TEST_F(CoreDefinitions, SvgOutranksXmlAndCompressedTarIsToldFromPlainGzip) {
     test::writeFile(dir_ / "a.xml", "<?xml version=\"1.0\"?>\n<note><to>x</to></note>\n");
-    test::writeFile(dir_ / "a.svg", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"></svg>\n");
+    test::writeFile(dir_ / "a.svg",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"></svg>\n");
     auto xml = identify(dir_ / "a.xml");
     auto svg = identify(dir_ / "a.svg");
     ASSERT_FALSE(xml.empty());
@@ -151,7 +160,10 @@ TEST_F(CoreDefinitions, SvgOutranksXmlAndCompressedTarIsToldFromPlainGzip)
     // A one-member tar: header block with "ustar" at 257, then gzip-compressed.
     std::string tar(1024, '\0');
     tar.replace(0, 5, "a.txt");
-    tar.replace(257, 8, std::string("ustar\0" "00", 8));
+    tar.replace(257, 8,
+                std::string("ustar\0"
+                            "00",
+                            8));
     auto gzipTo = [&](const std::filesystem::path& p, const std::string& data) {
         gzFile g = gzopen(p.c_str(), "wb");
         gzwrite(g, data.data(), static_cast<unsigned>(data.size()));
@@ -168,8 +180,7 @@ TEST_F(CoreDefinitions, SvgOutranksXmlAndCompressedTarIsToldFromPlainGzip)
     EXPECT_EQ(pointsOf(gz, "TAR archive, gzip-compressed"), 0u);
 }
 
-TEST(Matcher, ReadsOnlyTheFirstBlockAndTheTail)
-{
+TEST(Matcher, ReadsOnlyTheFirstBlockAndTheTail) {
     Package pkg = packageFrom(R"(
 type = Marker
 ext = M
@@ -194,8 +205,7 @@ has = "MARKER-STRING"
     }
 }
 
-TEST(Matcher, OnePassSearchAgreesWithAPlainSearchOfEveryPattern)
-{
+TEST(Matcher, OnePassSearchAgreesWithAPlainSearchOfEveryPattern) {
     // Many overlapping patterns, with wildcards and case-folded letters, over
     // random data sprinkled with their pieces.
     std::mt19937 rng(7);
@@ -234,8 +244,7 @@ TEST(Matcher, OnePassSearchAgreesWithAPlainSearchOfEveryPattern)
     }
 }
 
-TEST(Matcher, RequiredOptionalAndExcludedEvidenceAndStableTies)
-{
+TEST(Matcher, RequiredOptionalAndExcludedEvidenceAndStableTies) {
     Package pkg = packageFrom(R"(
 type = First
 ext = A
@@ -268,18 +277,18 @@ weight = 5
 )");
     Engine engine(std::move(pkg));
     auto cs = engine.identify(FileSample::fromBytes(test::bytesOf("ABxxcd....YZ")));
-    EXPECT_EQ(types(cs), (std::vector<std::string>{"Heavy", "With optional", "First", "Second", "Range"}));
-    EXPECT_EQ(cs[0].points, 50u);  // one byte at a fixed offset, weight 5
-    EXPECT_EQ(cs[1].points, 36u);  // two fixed bytes and two at the end
+    EXPECT_EQ(types(cs),
+              (std::vector<std::string>{"Heavy", "With optional", "First", "Second", "Range"}));
+    EXPECT_EQ(cs[0].points, 50u); // one byte at a fixed offset, weight 5
+    EXPECT_EQ(cs[1].points, 36u); // two fixed bytes and two at the end
     EXPECT_EQ(cs[2].points, 20u);
-    EXPECT_EQ(cs[4].points, 12u);  // two bytes in a range
+    EXPECT_EQ(cs[4].points, 12u); // two bytes in a range
     auto none = engine.identify(FileSample::fromBytes(test::bytesOf("ABxxxxcd....")));
-    EXPECT_EQ(types(none),
-              (std::vector<std::string>{"Heavy", "First", "Second", "With optional", "Excluded", "Range"}));
+    EXPECT_EQ(types(none), (std::vector<std::string>{"Heavy", "First", "Second", "With optional",
+                                                     "Excluded", "Range"}));
 }
 
-TEST_F(CoreDefinitions, ConcurrentIdentificationGivesTheSameAnswers)
-{
+TEST_F(CoreDefinitions, ConcurrentIdentificationGivesTheSameAnswers) {
     test::writeFile(dir_ / "a.png", test::pngImage());
     test::writeZip(dir_ / "b.jar", {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"}});
     test::writeFile(dir_ / "c.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
@@ -307,8 +316,7 @@ TEST_F(CoreDefinitions, ConcurrentIdentificationGivesTheSameAnswers)
     EXPECT_EQ(mismatches.load(), 0);
 }
 
-TEST(Matcher, TextFormatThatRepeatsItsEncodingOutranksPlainText)
-{
+TEST(Matcher, TextFormatThatRepeatsItsEncodingOutranksPlainText) {
     // The classifier reports the encoding of any plain ASCII text; a format
     // that requires it and adds its own evidence ranks above plain text.
     Package pkg = packageFrom(R"(
@@ -324,10 +332,13 @@ at 0 = "#!"
 has = "/sh"
 )");
     Engine engine(std::move(pkg));
-    auto script = engine.identify(FileSample::fromBytes(test::bytesOf("#!/bin/sh\necho hello\nexit 0\n")));
+    auto script =
+        engine.identify(FileSample::fromBytes(test::bytesOf("#!/bin/sh\necho hello\nexit 0\n")));
     ASSERT_EQ(types(script), (std::vector<std::string>{"Shell script", "Plain text"}));
     EXPECT_GT(script[1].points, 0u);
-    EXPECT_EQ(script[0].points, script[1].points + 2 * Matcher::kAtPoints + 3 * Matcher::kHasPoints);
-    auto binary = engine.identify(FileSample::fromBytes(Bytes{0x00, 0xFF, 0x00, 0xFE, 0x01, 0x02, 0x00, 0x00}));
+    EXPECT_EQ(script[0].points,
+              script[1].points + 2 * Matcher::kAtPoints + 3 * Matcher::kHasPoints);
+    auto binary = engine.identify(
+        FileSample::fromBytes(Bytes{0x00, 0xFF, 0x00, 0xFE, 0x01, 0x02, 0x00, 0x00}));
     EXPECT_TRUE(binary.empty());
 }

@@ -1,5 +1,5 @@
-#include "EngineFixtures.h"
 #include "engine/Package.h"
+#include "EngineFixtures.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,27 +9,23 @@ using quarvex::test::Bytes;
 
 namespace {
 
-std::uint32_t get32(const Bytes& b, std::size_t at)
-{
+std::uint32_t get32(const Bytes& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
 }
 
-void put32(Bytes& b, std::size_t at, std::uint32_t v)
-{
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // A hostile package passes the checksum: recompute it after tampering.
-void fixChecksum(Bytes& b)
-{
+void fixChecksum(Bytes& b) {
     put32(b, 16, static_cast<std::uint32_t>(b.size() - Package::kHeaderSize));
     put32(b, 20, 0);
     put32(b, 20, static_cast<std::uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size()))));
 }
 
-Package smallPackage()
-{
+Package smallPackage() {
     Package p = test::corePackage();
     p.definitions.resize(3);
     p.textModel = {1, 2, 3, 4, 5};
@@ -37,8 +33,7 @@ Package smallPackage()
 }
 
 // Offset of record i (its length field) in a serialized package.
-std::size_t recordOffset(const Bytes& b, std::size_t i)
-{
+std::size_t recordOffset(const Bytes& b, std::size_t i) {
     std::size_t at = Package::kHeaderSize;
     for (std::size_t k = 0; k < i; ++k)
         at += 4 + get32(b, at);
@@ -47,8 +42,7 @@ std::size_t recordOffset(const Bytes& b, std::size_t i)
 
 } // namespace
 
-TEST(Package, RoundTripKeepsEveryDefinitionAndTheModel)
-{
+TEST(Package, RoundTripKeepsEveryDefinitionAndTheModel) {
     Package p = test::corePackage();
     p.textModel = test::bytesOf("model blob \x01\x02");
     ASSERT_GE(p.definitions.size(), 50u);
@@ -63,8 +57,7 @@ TEST(Package, RoundTripKeepsEveryDefinitionAndTheModel)
     EXPECT_EQ(Package::loadFile(dir / "defs.qpk").definitions, p.definitions);
 }
 
-TEST(Package, EveryTruncationLoadsAsNothing)
-{
+TEST(Package, EveryTruncationLoadsAsNothing) {
     Bytes bytes = smallPackage().serialize();
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         Package p = Package::load(std::span(bytes.data(), n));
@@ -73,16 +66,16 @@ TEST(Package, EveryTruncationLoadsAsNothing)
     }
 }
 
-TEST(Package, DamagedHeaderOrChecksumLoadsAsNothing)
-{
+TEST(Package, DamagedHeaderOrChecksumLoadsAsNothing) {
     const Bytes good = smallPackage().serialize();
     ASSERT_EQ(Package::load(good).definitions.size(), 3u);
     struct Damage {
         const char* what;
         std::size_t at;
     };
-    for (Damage d : {Damage{"magic", 0}, Damage{"version", 8}, Damage{"payload size", 16}, Damage{"checksum", 20},
-                     Damage{"model size", 24}, Damage{"payload byte", 40}, Damage{"last byte", good.size() - 1}}) {
+    for (Damage d : {Damage{"magic", 0}, Damage{"version", 8}, Damage{"payload size", 16},
+                     Damage{"checksum", 20}, Damage{"model size", 24}, Damage{"payload byte", 40},
+                     Damage{"last byte", good.size() - 1}}) {
         Bytes b = good;
         b[d.at] ^= 0x5A;
         EXPECT_TRUE(Package::load(b).definitions.empty()) << d.what;
@@ -92,8 +85,7 @@ TEST(Package, DamagedHeaderOrChecksumLoadsAsNothing)
     EXPECT_TRUE(Package::load(longer).definitions.empty()) << "trailing byte";
 }
 
-TEST(Package, HostileContentWithValidChecksumLoadsWhatItValidlyHolds)
-{
+TEST(Package, HostileContentWithValidChecksumLoadsWhatItValidlyHolds) {
     const Bytes good = smallPackage().serialize();
     {
         Bytes b = good; // more definitions announced than present
@@ -129,7 +121,7 @@ TEST(Package, HostileContentWithValidChecksumLoadsWhatItValidlyHolds)
         std::size_t at = rec;
         for (int s = 0; s < 3; ++s)
             at += 2 + (b[at] | (b[at + 1] << 8));
-        at += 4; // weight, clause count
+        at += 4;                      // weight, clause count
         put32(b, at + 2, 0x7FFFFFFF); // first clause's offset
         fixChecksum(b);
         Package p = Package::load(b);
@@ -138,8 +130,7 @@ TEST(Package, HostileContentWithValidChecksumLoadsWhatItValidlyHolds)
     }
 }
 
-TEST(Package, EveryByteFlippedWithValidChecksumNeverBreaksTheLoader)
-{
+TEST(Package, EveryByteFlippedWithValidChecksumNeverBreaksTheLoader) {
     // Each byte of the payload in turn set to a nasty value; the checksum is
     // fixed so the loader's own checks are what stands in the way.
     const Bytes good = smallPackage().serialize();
@@ -156,8 +147,7 @@ TEST(Package, EveryByteFlippedWithValidChecksumNeverBreaksTheLoader)
         }
 }
 
-TEST(Package, MissingOrSpecialPackageFileLoadsAsNothing)
-{
+TEST(Package, MissingOrSpecialPackageFileLoadsAsNothing) {
     test::TempDir dir;
     std::string error;
     EXPECT_TRUE(Package::loadFile(dir / "absent.qpk", &error).definitions.empty());

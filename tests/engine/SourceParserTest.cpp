@@ -10,8 +10,7 @@ const char* kHeader = "type = Sample\next = SMP\nmime = application/x-sample\n";
 
 } // namespace
 
-TEST(SourceParser, ReadsEverySyntaxOfTheFormat)
-{
+TEST(SourceParser, ReadsEverySyntaxOfTheFormat) {
     SourceParser p;
     p.parse(R"(# comment line
 
@@ -51,7 +50,8 @@ has = "x"
     EXPECT_EQ(range.kind, K::AtRange);
     EXPECT_EQ(range.from, 4u);
     EXPECT_EQ(range.to, 8u);
-    EXPECT_EQ(range.pattern.bytes, (std::vector<std::uint8_t>{0, 'a', 'b', 1, '\\', '"', '\n', '\r', '\t', 0}));
+    EXPECT_EQ(range.pattern.bytes,
+              (std::vector<std::uint8_t>{0, 'a', 'b', 1, '\\', '"', '\n', '\r', '\t', 0}));
     EXPECT_EQ(range.pattern.flags[0], Pattern::Any);
     EXPECT_EQ(range.pattern.flags[1], Pattern::NoCase);
     EXPECT_EQ(range.pattern.flags[3], Pattern::Exact);
@@ -69,9 +69,9 @@ has = "x"
     EXPECT_EQ(p.definitions()[1].def.ext, "");
 }
 
-TEST(SourceParser, PatternSourceFormReadsBackTheSame)
-{
-    for (const char* text : {"89 50 4E 47", "?? ?? \"ustar\" 00", "i\"<html\" 20", "\"a\" 0A \"bcd\""}) {
+TEST(SourceParser, PatternSourceFormReadsBackTheSame) {
+    for (const char* text :
+         {"89 50 4E 47", "?? ?? \"ustar\" 00", "i\"<html\" 20", "\"a\" 0A \"bcd\""}) {
         Pattern p, q;
         std::string err;
         ASSERT_TRUE(parsePattern(text, p, err)) << text << ": " << err;
@@ -80,8 +80,7 @@ TEST(SourceParser, PatternSourceFormReadsBackTheSame)
     }
 }
 
-TEST(SourceParser, ReportsEachFaultWithFileAndLine)
-{
+TEST(SourceParser, ReportsEachFaultWithFileAndLine) {
     struct Case {
         std::string source;
         int line;
@@ -112,8 +111,8 @@ TEST(SourceParser, ReportsEachFaultWithFileAndLine)
         {"type = A\next = png\nmime = a/b\nhas = \"a\"\n", 2, "ext must be upper case"},
         {"type = A\next = A\nmime = nothing\nhas = \"a\"\n", 3, "mime must look like"},
         {"\n\ntype = A\next = A\nmime = a/b\nopt has = \"a\"\n", 3, "no required evidence"},
-        {"type = A\next = A\nmime = a/b\nhas = \"a\"\ntype = A\next = A\nmime = a/b\nhas = \"b\"\n", 5,
-         "duplicate type name 'A' (first at f.qdef:1)"},
+        {"type = A\next = A\nmime = a/b\nhas = \"a\"\ntype = A\next = A\nmime = a/b\nhas = \"b\"\n",
+         5, "duplicate type name 'A' (first at f.qdef:1)"},
     };
     for (const Case& c : cases) {
         SourceParser p;
@@ -123,22 +122,22 @@ TEST(SourceParser, ReportsEachFaultWithFileAndLine)
         const SourceError& e = p.errors().front();
         EXPECT_EQ(e.file, "f.qdef") << c.source;
         EXPECT_EQ(e.line, c.line) << c.source << "\n-> " << e.toString();
-        EXPECT_NE(e.message.find(c.message), std::string::npos) << c.source << "\n-> " << e.toString();
+        EXPECT_NE(e.message.find(c.message), std::string::npos)
+            << c.source << "\n-> " << e.toString();
     }
 }
 
-TEST(SourceParser, DuplicateNamesAreFoundAcrossFiles)
-{
+TEST(SourceParser, DuplicateNamesAreFoundAcrossFiles) {
     SourceParser p;
     p.parse("type = Same\next = A\nmime = a/b\nhas = \"a\"\n", "one.qdef");
     p.parse("# other\ntype = Same\next = B\nmime = a/b\nhas = \"b\"\n", "two.qdef");
     p.finish();
     ASSERT_EQ(p.errors().size(), 1u);
-    EXPECT_EQ(p.errors()[0].toString(), "two.qdef:2: duplicate type name 'Same' (first at one.qdef:1)");
+    EXPECT_EQ(p.errors()[0].toString(),
+              "two.qdef:2: duplicate type name 'Same' (first at one.qdef:1)");
 }
 
-TEST(SourceParser, TheProjectsCoreDefinitionsParseCleanly)
-{
+TEST(SourceParser, TheProjectsCoreDefinitionsParseCleanly) {
     SourceParser p;
     for (const auto& e : std::filesystem::directory_iterator(QUARVEX_DEFS_SRC))
         if (e.path().filename().string().starts_with("core-"))

@@ -12,8 +12,7 @@ using namespace quarvex;
 // Special files are named by their kind and never read: a FIFO without a
 // writer would block a blind read forever (ctest's time-out catches that),
 // and /dev/zero would never end.
-TEST(SpecialFiles, AreNamedByKindWithoutBeingRead)
-{
+TEST(SpecialFiles, AreNamedByKindWithoutBeingRead) {
     Engine engine(test::corePackage());
     test::TempDir dir;
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
@@ -47,8 +46,7 @@ TEST(SpecialFiles, AreNamedByKindWithoutBeingRead)
     close(sock);
 }
 
-TEST(SpecialFiles, MissingUnreadableAndEmptyFiles)
-{
+TEST(SpecialFiles, MissingUnreadableAndEmptyFiles) {
     Engine engine(test::corePackage());
     test::TempDir dir;
     Identification missing = engine.identifyFile((dir / "nothing-here").string());

@@ -1,8 +1,8 @@
 // The C interface, through dlopen of the real libtridlib.so as the desktop
 // program uses it.
+#include "engine/tridlib.h"
 #include "EngineFixtures.h"
 #include "engine/SourceParser.h"
-#include "engine/tridlib.h"
 
 #include <climits>
 #include <cstring>
@@ -20,8 +20,7 @@ struct Library {
     int (*analyze)() = nullptr;
     int (*info)(int, int, char*) = nullptr;
 
-    Library()
-    {
+    Library() {
         handle = dlopen(QUARVEX_TRIDLIB, RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             return;
@@ -30,14 +29,12 @@ struct Library {
         analyze = reinterpret_cast<int (*)()>(dlsym(handle, "TrID_Analyze"));
         info = reinterpret_cast<int (*)(int, int, char*)>(dlsym(handle, "TrID_GetInfo"));
     }
-    ~Library()
-    {
+    ~Library() {
         if (handle)
             dlclose(handle);
     }
     // The text answer, with the buffer checked for overruns past 4096 bytes.
-    std::pair<int, std::string> get(int code, int index)
-    {
+    std::pair<int, std::string> get(int code, int index) {
         std::vector<char> buf(TRID_INFO_BUFFER_SIZE + 64, '#');
         int r = info(code, index, buf.data());
         for (std::size_t i = TRID_INFO_BUFFER_SIZE; i < buf.size(); ++i)
@@ -48,8 +45,7 @@ struct Library {
     }
 };
 
-Package withDefinitions(const std::string& source)
-{
+Package withDefinitions(const std::string& source) {
     Package p = test::corePackage();
     SourceParser parser;
     parser.parse(source, "extra.qdef");
@@ -61,18 +57,17 @@ Package withDefinitions(const std::string& source)
 
 } // namespace
 
-TEST(TridLib, ExportsExactlyTheFourFunctions)
-{
+TEST(TridLib, ExportsExactlyTheFourFunctions) {
     Library lib;
     ASSERT_NE(lib.handle, nullptr) << dlerror();
     EXPECT_TRUE(lib.load && lib.submit && lib.analyze && lib.info);
     // Engine internals stay hidden.
-    EXPECT_EQ(dlsym(lib.handle, "_ZN7quarvex6Engine12identifyFileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"),
+    EXPECT_EQ(dlsym(lib.handle, "_ZN7quarvex6Engine12identifyFileERKNSt7__cxx1112basic_"
+                                "stringIcSt11char_traitsIcESaIcEEE"),
               nullptr);
 }
 
-TEST(TridLib, AnalysisAndInfoCodes)
-{
+TEST(TridLib, AnalysisAndInfoCodes) {
     Library lib;
     ASSERT_NE(lib.handle, nullptr) << dlerror();
     test::TempDir dir;
@@ -88,7 +83,8 @@ TEST(TridLib, AnalysisAndInfoCodes)
     // A long type name and a texture of candidates on one file.
     std::string longType(6000, 'L');
     longType.replace(4094, 2, "\xC3\xA9"); // a two-byte character across the 4095-byte limit
-    Package pkg = withDefinitions("type = " + longType + "\next =\nmime = a/b\nat 0 = 89 \"PNG\"\n");
+    Package pkg =
+        withDefinitions("type = " + longType + "\next =\nmime = a/b\nat 0 = 89 \"PNG\"\n");
     test::writeFile(dir / "defs.qpk", pkg.serialize());
     int defs = lib.load(folder.c_str());
     EXPECT_EQ(defs, static_cast<int>(pkg.definitions.size()));
@@ -123,7 +119,8 @@ TEST(TridLib, AnalysisAndInfoCodes)
     // Out of range: 0 and an empty text.
     for (int code : {TRID_INFO_RES_TYPE, TRID_INFO_RES_EXT, TRID_INFO_RES_POINTS})
         for (int index : {0, -1, count + 1, INT_MAX})
-            EXPECT_EQ(lib.get(code, index), (std::pair<int, std::string>{0, ""})) << code << "/" << index;
+            EXPECT_EQ(lib.get(code, index), (std::pair<int, std::string>{0, ""}))
+                << code << "/" << index;
     EXPECT_EQ(lib.get(12345, 1), (std::pair<int, std::string>{0, ""}));
     EXPECT_EQ(lib.info(TRID_INFO_RES_COUNT, 0, nullptr), count);
 

@@ -10,29 +10,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-quarvex::Package loadPackage(const fs::path& p)
-{
+quarvex::Package loadPackage(const fs::path& p) {
     std::string bytes = readFile(p);
-    return quarvex::Package::load(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return quarvex::Package::load(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 } // namespace
 
-TEST(QuarvexDefs, BuildReportsErrorsWithFileAndLineAndWritesNothing)
-{
+TEST(QuarvexDefs, BuildReportsErrorsWithFileAndLineAndWritesNothing) {
     TempDir dir;
     fs::create_directory(dir / "src");
     writeFile(dir / "src" / "a.qdef", "type = Fine\next = F\nmime = a/f\nat 0 = 00\n");
-    writeFile(dir / "src" / "b.qdef", "# broken\ntype = Broken\next = B\nmime = a/b\nat 0 = ZZ\nsize = 4\n");
-    auto r = runTool(QUARVEX_DEFS, {"build", "--src", (dir / "src").string(), "--out", (dir / "out.qpk").string()});
+    writeFile(dir / "src" / "b.qdef",
+              "# broken\ntype = Broken\next = B\nmime = a/b\nat 0 = ZZ\nsize = 4\n");
+    auto r = runTool(QUARVEX_DEFS, {"build", "--src", (dir / "src").string(), "--out",
+                                    (dir / "out.qpk").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("b.qdef:5: bad hex byte 'ZZ'"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("b.qdef:6: unknown key 'size'"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.qpk"));
 }
 
-TEST(QuarvexDefs, BuildEmbedsTheTextModelAndPublishLaysOutTheUpdate)
-{
+TEST(QuarvexDefs, BuildEmbedsTheTextModelAndPublishLaysOutTheUpdate) {
     TempDir dir;
     fs::create_directories(dir / "defs" / "src");
     writeFile(dir / "defs" / "src" / "a.qdef", "type = A\next = A\nmime = a/a\nat 0 = \"AAA\"\n"
@@ -43,9 +43,11 @@ TEST(QuarvexDefs, BuildEmbedsTheTextModelAndPublishLaysOutTheUpdate)
     ASSERT_EQ(b.exitCode, 0) << b.err;
     quarvex::Package pkg = loadPackage(dir / "defs.qpk");
     ASSERT_EQ(pkg.definitions.size(), 2u);
-    EXPECT_EQ(std::string(pkg.textModel.begin(), pkg.textModel.end()), std::string("model\0bytes", 11));
+    EXPECT_EQ(std::string(pkg.textModel.begin(), pkg.textModel.end()),
+              std::string("model\0bytes", 11));
 
-    auto p = runTool(QUARVEX_DEFS, {"publish", (dir / "site").string(), "--package", (dir / "defs.qpk").string()});
+    auto p = runTool(QUARVEX_DEFS, {"publish", (dir / "site").string(), "--package",
+                                    (dir / "defs.qpk").string()});
     ASSERT_EQ(p.exitCode, 0) << p.err;
     std::string page = readFile(dir / "site" / "soft-trid-e.html");
     EXPECT_NE(page.find("<!-- MKHP TRIDDEFSNUM-->2<!-- MKHP -->"), std::string::npos) << page;
@@ -67,13 +69,13 @@ TEST(QuarvexDefs, BuildEmbedsTheTextModelAndPublishLaysOutTheUpdate)
 
     // A package with nothing valid in it is not published.
     writeFile(dir / "junk.qpk", "not a package");
-    auto bad = runTool(QUARVEX_DEFS, {"publish", (dir / "site2").string(), "--package", (dir / "junk.qpk").string()});
+    auto bad = runTool(QUARVEX_DEFS, {"publish", (dir / "site2").string(), "--package",
+                                      (dir / "junk.qpk").string()});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_FALSE(fs::exists(dir / "site2" / "soft-trid-e.html"));
 }
 
-TEST(QuarvexDefs, LearnedDefinitionIdentifiesAnotherSample)
-{
+TEST(QuarvexDefs, LearnedDefinitionIdentifiesAnotherSample) {
     // An invented format: a magic, a version byte, random data, a fixed tag
     // string at a varying place and a fixed trailer.
     TempDir dir;
@@ -104,11 +106,14 @@ TEST(QuarvexDefs, LearnedDefinitionIdentifiesAnotherSample)
     def.replace(def.find("ext  = TODO"), 11, "ext  = ZEB");
     fs::create_directory(dir / "src");
     writeFile(dir / "src" / "learned.qdef", def);
-    writeFile(dir / "src" / "other.qdef", "type = Look-alike\next = LA\nmime = a/la\nat 0 = \"QV\"\n");
-    auto b = runTool(QUARVEX_DEFS, {"build", "--src", (dir / "src").string(), "--out", (dir / "defs.qpk").string()});
+    writeFile(dir / "src" / "other.qdef",
+              "type = Look-alike\next = LA\nmime = a/la\nat 0 = \"QV\"\n");
+    auto b = runTool(QUARVEX_DEFS, {"build", "--src", (dir / "src").string(), "--out",
+                                    (dir / "defs.qpk").string()});
     ASSERT_EQ(b.exitCode, 0) << b.err;
     writeFile(dir / "new", sample(9));
-    auto r = runTool(QUARVEX_ID, {"--defs", (dir / "defs.qpk").string(), "--json", (dir / "new").string()});
+    auto r = runTool(QUARVEX_ID,
+                     {"--defs", (dir / "defs.qpk").string(), "--json", (dir / "new").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("\"candidates\": [{\"share\": "), std::string::npos);
     EXPECT_NE(r.out.find("\"ext\": \"ZEB\", \"type\": \"Zebra data\""), std::string::npos) << r.out;
@@ -121,8 +126,7 @@ TEST(QuarvexDefs, LearnedDefinitionIdentifiesAnotherSample)
     EXPECT_EQ(none.exitCode, 1);
 }
 
-TEST(QuarvexDefs, HelpForEachCommandAndUsageErrors)
-{
+TEST(QuarvexDefs, HelpForEachCommandAndUsageErrors) {
     for (const char* cmd : {"build", "learn", "publish"}) {
         auto r = runTool(QUARVEX_DEFS, {cmd, "--help"});
         EXPECT_EQ(r.exitCode, 0) << cmd;

@@ -29,16 +29,15 @@ at 0 = "OTHER"
 
 class QuarvexId : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::filesystem::create_directory(dir_ / "src");
         writeFile(dir_ / "src" / "test.qdef", kSource);
-        auto r = runTool(QUARVEX_DEFS, {"build", "--src", (dir_ / "src").string(), "--out", package()});
+        auto r =
+            runTool(QUARVEX_DEFS, {"build", "--src", (dir_ / "src").string(), "--out", package()});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     std::string package() const { return (dir_ / "defs.qpk").string(); }
-    ProcessResult id(std::vector<std::string> args, const std::string& input = {})
-    {
+    ProcessResult id(std::vector<std::string> args, const std::string& input = {}) {
         args.insert(args.begin(), {"--defs", package()});
         return runTool(QUARVEX_ID, args, input, dir_.path());
     }
@@ -47,8 +46,7 @@ protected:
 
 } // namespace
 
-TEST_F(QuarvexId, JsonLinesCarrySharesOfTheShownCandidates)
-{
+TEST_F(QuarvexId, JsonLinesCarrySharesOfTheShownCandidates) {
     writeFile(dir_ / "six", "SIXBYTES and more");
     writeFile(dir_ / "we\"ird\\name", "OTHER");
     auto r = id({"--json", "six", "we\"ird\\name"});
@@ -57,32 +55,33 @@ TEST_F(QuarvexId, JsonLinesCarrySharesOfTheShownCandidates)
               "{\"path\": \"six\", \"candidates\": ["
               "{\"share\": 60.0, \"ext\": \"SIX\", \"type\": \"Six\", \"points\": 60}, "
               "{\"share\": 30.0, \"ext\": \"THR/TRE\", \"type\": \"Three\", \"points\": 30}, "
-              "{\"share\": 10.0, \"ext\": \"\", \"type\": \"One \\\"quoted\\\" \\\\ type\", \"points\": 10}]}\n"
+              "{\"share\": 10.0, \"ext\": \"\", \"type\": \"One \\\"quoted\\\" \\\\ type\", "
+              "\"points\": 10}]}\n"
               "{\"path\": \"we\\\"ird\\\\name\", \"candidates\": ["
               "{\"share\": 100.0, \"ext\": \"OTH\", \"type\": \"Other\", \"points\": 50}]}\n");
 
     // With two shown, the shares are of the two alone: 60/90 and 30/90.
     auto two = id({"--json", "-n", "2", "six"});
-    EXPECT_EQ(two.out, "{\"path\": \"six\", \"candidates\": ["
-                       "{\"share\": 66.7, \"ext\": \"SIX\", \"type\": \"Six\", \"points\": 60}, "
-                       "{\"share\": 33.3, \"ext\": \"THR/TRE\", \"type\": \"Three\", \"points\": 30}]}\n");
+    EXPECT_EQ(two.out,
+              "{\"path\": \"six\", \"candidates\": ["
+              "{\"share\": 66.7, \"ext\": \"SIX\", \"type\": \"Six\", \"points\": 60}, "
+              "{\"share\": 33.3, \"ext\": \"THR/TRE\", \"type\": \"Three\", \"points\": 30}]}\n");
     EXPECT_EQ(id({"--json", "-n1", "six"}).out,
-              "{\"path\": \"six\", \"candidates\": [{\"share\": 100.0, \"ext\": \"SIX\", \"type\": \"Six\", \"points\": 60}]}\n");
+              "{\"path\": \"six\", \"candidates\": [{\"share\": 100.0, \"ext\": \"SIX\", \"type\": "
+              "\"Six\", \"points\": 60}]}\n");
 
     writeFile(dir_ / "nothing", "no definition starts like this");
     EXPECT_EQ(id({"--json", "nothing"}).out, "{\"path\": \"nothing\", \"candidates\": []}\n");
 }
 
-TEST_F(QuarvexId, TextOutputShowsShareExtensionTypeAndPoints)
-{
+TEST_F(QuarvexId, TextOutputShowsShareExtensionTypeAndPoints) {
     writeFile(dir_ / "six", "SIXBYTES");
     auto r = id({"-n", "2", "six"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "six\n   66.7% (.SIX) Six [60]\n   33.3% (.THR/TRE) Three [30]\n");
 }
 
-TEST_F(QuarvexId, MissingFileIsReportedAndTheOthersStillAnswered)
-{
+TEST_F(QuarvexId, MissingFileIsReportedAndTheOthersStillAnswered) {
     writeFile(dir_ / "six", "SIXBYTES");
     auto r = id({"--json", "absent-file", "six"});
     EXPECT_EQ(r.exitCode, 1);
@@ -92,8 +91,7 @@ TEST_F(QuarvexId, MissingFileIsReportedAndTheOthersStillAnswered)
     EXPECT_TRUE(r.out.starts_with("{\"path\": \"six\"")) << r.out;
 }
 
-TEST_F(QuarvexId, FoldersListsFromStandardInputAndThreadsKeepTheOrder)
-{
+TEST_F(QuarvexId, FoldersListsFromStandardInputAndThreadsKeepTheOrder) {
     std::filesystem::create_directories(dir_ / "tree" / "sub");
     writeFile(dir_ / "tree" / "b", "OTHER");
     writeFile(dir_ / "tree" / "sub" / "a", "SIXBYTES");
@@ -102,9 +100,12 @@ TEST_F(QuarvexId, FoldersListsFromStandardInputAndThreadsKeepTheOrder)
     ASSERT_EQ(rec.exitCode, 0) << rec.err;
     auto got = lines(rec.out);
     ASSERT_EQ(got.size(), 3u) << rec.out;
-    EXPECT_TRUE(got[0].starts_with("{\"path\": \"tree/a\", \"candidates\": [{\"share\": 100.0, \"ext\": \"THR/TRE\""));
-    EXPECT_TRUE(got[1].starts_with("{\"path\": \"tree/b\", \"candidates\": [{\"share\": 100.0, \"ext\": \"OTH\""));
-    EXPECT_TRUE(got[2].starts_with("{\"path\": \"tree/sub/a\", \"candidates\": [{\"share\": 100.0, \"ext\": \"SIX\""));
+    EXPECT_TRUE(got[0].starts_with(
+        "{\"path\": \"tree/a\", \"candidates\": [{\"share\": 100.0, \"ext\": \"THR/TRE\""));
+    EXPECT_TRUE(got[1].starts_with(
+        "{\"path\": \"tree/b\", \"candidates\": [{\"share\": 100.0, \"ext\": \"OTH\""));
+    EXPECT_TRUE(got[2].starts_with(
+        "{\"path\": \"tree/sub/a\", \"candidates\": [{\"share\": 100.0, \"ext\": \"SIX\""));
 
     // Without -r a folder is one answer naming it.
     auto folder = id({"--json", "tree"});
@@ -117,7 +118,8 @@ TEST_F(QuarvexId, FoldersListsFromStandardInputAndThreadsKeepTheOrder)
         std::string name = "f" + std::to_string((i * 37) % 120);
         writeFile(dir_ / name, i % 2 ? "OTHER" : "SIXBYTES");
         list += name + (i % 3 ? "\n" : "\r\n");
-        expected.push_back("{\"path\": \"" + name + "\", \"candidates\": [{\"share\": 100.0, \"ext\": \"" +
+        expected.push_back("{\"path\": \"" + name +
+                           "\", \"candidates\": [{\"share\": 100.0, \"ext\": \"" +
                            (i % 2 ? "OTH" : "SIX") + "\"");
     }
     for (const auto& args : {std::vector<std::string>{"--json", "-n", "1", "-j", "4"},
@@ -131,8 +133,7 @@ TEST_F(QuarvexId, FoldersListsFromStandardInputAndThreadsKeepTheOrder)
     }
 }
 
-TEST_F(QuarvexId, VersionUsageAndMissingPackage)
-{
+TEST_F(QuarvexId, VersionUsageAndMissingPackage) {
     auto v = id({"--version"});
     EXPECT_EQ(v.exitCode, 0);
     EXPECT_NE(v.out.find("quarvex-id "), std::string::npos);
@@ -149,7 +150,8 @@ TEST_F(QuarvexId, VersionUsageAndMissingPackage)
         EXPECT_FALSE(r.err.empty());
     }
     writeFile(dir_ / "six", "SIXBYTES");
-    auto noPackage = runTool(QUARVEX_ID, {"--defs", (dir_ / "none.qpk").string(), "six"}, {}, dir_.path());
+    auto noPackage =
+        runTool(QUARVEX_ID, {"--defs", (dir_ / "none.qpk").string(), "six"}, {}, dir_.path());
     EXPECT_EQ(noPackage.exitCode, 2);
     EXPECT_NE(noPackage.err.find("none.qpk"), std::string::npos) << noPackage.err;
 }
