@@ -2,7 +2,9 @@
 
 #include "engine/Pattern.h"
 
+#include <algorithm>
 #include <deque>
+#include <stdexcept>
 
 namespace quarvex {
 
@@ -11,6 +13,10 @@ void AhoCorasick::add(std::span<const std::uint8_t> key, std::uint32_t id) {
         trie_.emplace_back();
         ids_.emplace_back();
     }
+    maxKeyLength_ = std::max(maxKeyLength_, key.size());
+    if (keyLength_.size() <= id)
+        keyLength_.resize(id + 1, 0);
+    keyLength_[id] = key.size();
     std::uint32_t s = 0;
     for (std::uint8_t c : key) {
         std::uint8_t f = foldCase(c);
@@ -85,6 +91,11 @@ void AhoCorasick::build() {
         outCount_[s] = static_cast<std::uint32_t>(out[s].size());
         outputs_.insert(outputs_.end(), out[s].begin(), out[s].end());
     }
+    // Turn state numbers into row offsets for the scan loop.
+    if (n * classes > kRowMask)
+        throw std::length_error("string index too large");
+    for (auto& t : next_)
+        t = t * classes | (outCount_[t] ? kHasOutput : 0u);
 }
 
 } // namespace quarvex

@@ -12,6 +12,8 @@
 namespace quarvex {
 namespace {
 
+constexpr std::size_t kMaxKeyLength = 6;
+
 std::uint32_t rd16(const std::uint8_t* p) {
     return p[0] | (p[1] << 8);
 }
@@ -124,13 +126,18 @@ void Matcher::buildIndex() const {
                 continue;
             auto [it, fresh] = unique.emplace(std::make_pair(c.pattern.bytes, c.pattern.flags),
                                               static_cast<std::uint32_t>(ix.hasPatterns.size()));
-            if (fresh)
+            if (fresh) {
                 ix.hasPatterns.push_back(c.pattern);
+                ix.excludes.push_back(0);
+            }
             ch[k] = it->second;
+            if (c.mode == Clause::Mode::Not)
+                ix.excludes[it->second] = 1;
         }
     }
-    // The AC key of a pattern is its longest run without wildcards; a hit is
-    // checked against the whole pattern.
+    // The AC key of a pattern is the start of its longest run without
+    // wildcards; a hit is checked against the whole pattern. Short keys keep
+    // the transition table small enough to stay in cache during the scan.
     for (std::uint32_t p = 0; p < ix.hasPatterns.size(); ++p) {
         const Pattern& pat = ix.hasPatterns[p];
         std::size_t best = 0, bestLen = 0;
@@ -152,6 +159,7 @@ void Matcher::buildIndex() const {
             ix.keyless.push_back(p);
             continue;
         }
+        bestLen = std::min<std::size_t>(bestLen, kMaxKeyLength);
         ix.ac.add(std::span(pat.bytes).subspan(best, bestLen),
                   static_cast<std::uint32_t>(ix.keys.size()));
         ix.keys.push_back(
@@ -199,22 +207,47 @@ std::vector<Match> Matcher::match(const FileSample& s) const {
             survivors.push_back(d);
 
     // Every `has` pattern the survivors use, found in one pass over the first
-    // block and one over the tail; the pass ends once all of them are found.
-    std::vector<std::uint8_t> needed(ix.hasPatterns.size(), 0);
-    std::size_t missing = 0;
-    for (std::uint32_t d : survivors)
-        for (std::size_t k = 0; k < defs[d].clauses.size(); ++k)
-            if (defs[d].clauses[k].kind == Clause::Kind::Has && !needed[ix.clauseHas[d][k]]) {
-                needed[ix.clauseHas[d][k]] = 1;
-                ++missing;
-            }
+    // block and one over the tail. A survivor that a found `not has` rules
+    // out needs nothing more, and the pass ends once every pattern a live
+    // survivor uses has been found.
+    std::vector<std::uint16_t> users(ix.hasPatterns.size(), 0);
     std::vector<std::uint8_t> found(ix.hasPatterns.size(), 0);
+    std::vector<std::uint8_t> ruledOut(survivors.size(), 0);
+    std::size_t missing = 0;
+    auto forEachHas = [&](std::uint32_t d, auto&& f) {
+        const auto& clauses = defs[d].clauses;
+        for (std::size_t k = 0; k < clauses.size(); ++k)
+            if (clauses[k].kind == Clause::Kind::Has)
+                f(clauses[k], ix.clauseHas[d][k]);
+    };
+    for (std::uint32_t d : survivors)
+        forEachHas(d, [&](const Clause&, std::uint32_t p) {
+            if (users[p]++ == 0)
+                ++missing;
+        });
     auto mark = [&](std::uint32_t p) {
         if (found[p])
             return;
         found[p] = 1;
-        if (needed[p])
+        if (users[p])
             --missing;
+        if (!ix.excludes[p])
+            return;
+        for (std::size_t i = 0; i < survivors.size(); ++i) {
+            if (ruledOut[i])
+                continue;
+            bool excluded = false;
+            forEachHas(survivors[i], [&](const Clause& c, std::uint32_t q) {
+                excluded = excluded || (q == p && c.mode == Clause::Mode::Not);
+            });
+            if (!excluded)
+                continue;
+            ruledOut[i] = 1;
+            forEachHas(survivors[i], [&](const Clause&, std::uint32_t q) {
+                if (--users[q] == 0 && !found[q])
+                    --missing;
+            });
+        }
     };
     auto scan = [&](const std::vector<std::uint8_t>& data) {
         std::span<const std::uint8_t> d(data);

@@ -55,6 +55,8 @@ private:
         std::vector<std::uint32_t> keyless; // patterns of wildcards only
         // clauseHas[d][k]: for a Has clause, its index into hasPatterns
         std::vector<std::vector<std::uint32_t>> clauseHas;
+        // excludes[p]: some definition says `not has` with pattern p
+        std::vector<std::uint8_t> excludes;
         // order[d]: definition d's clauses, cheapest test first, so costly
         // evidence (text classes, inflating) is only sought when the rest holds
         std::vector<std::vector<std::uint16_t>> order;
