@@ -2,6 +2,8 @@
 // output, error output and exit status.
 #pragma once
 
+#include "../engine/EngineFixtures.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,18 +22,6 @@ ProcessResult runTool(const std::string& program, const std::vector<std::string>
 
 std::vector<std::string> lines(const std::string& text);
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-void writeFile(const std::filesystem::path& p, const std::string& content);
 std::string readFile(const std::filesystem::path& p);
 
 } // namespace quarvex::test
