@@ -270,6 +270,10 @@ std::vector<Match> Matcher::match(const FileSample& s) const {
     scan(s.head);
     if (s.size > s.head.size())
         scan(s.tail);
+    // A large archive's entry names sit in its central directory; strings
+    // that name entries behind a variable prefix are found there.
+    if (!s.directory.empty())
+        scan(s.directory);
 
     // Costlier evidence, worked out once per file when a definition asks.
     std::optional<std::vector<text::TextClass>> textClasses;

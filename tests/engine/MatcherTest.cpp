@@ -205,6 +205,39 @@ has = "MARKER-STRING"
     }
 }
 
+TEST(Matcher, StringsAreAlsoSoughtInALargeArchivesCentralDirectory) {
+    // An entry name that occurs neither in the first block nor in the tail:
+    // its local header lies far into the file and its directory record in
+    // the middle of a directory larger than the tail.
+    Package pkg = packageFrom(R"(
+type = Marker archive
+ext = M
+mime = a/m
+at 0 = "PK" 03 04
+has = ".dist-info/WHEEL"
+)");
+    Engine engine(std::move(pkg));
+    test::TempDir dir;
+    std::mt19937 rng(3);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < 300; ++i) {
+        std::string data(1024, '\0');
+        for (auto& c : data)
+            c = static_cast<char>(rng());
+        std::string name = "package/a/rather/long/folder/name/to/grow/the/directory/file" +
+                           std::to_string(i) + ".py";
+        if (i == 150)
+            name = "package-1.0.dist-info/WHEEL";
+        entries.emplace_back(name, data);
+    }
+    test::writeZip(dir / "big.zip", entries, /*store=*/true);
+    ASSERT_GT(std::filesystem::file_size(dir / "big.zip"), 250000u);
+    auto r = engine.identifyFile((dir / "big.zip").string());
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.candidates.size(), 1u);
+    EXPECT_EQ(r.candidates[0].type, "Marker archive");
+}
+
 TEST(Matcher, OnePassSearchAgreesWithAPlainSearchOfEveryPattern) {
     // Many overlapping patterns, with wildcards and case-folded letters, over
     // random data sprinkled with their pieces.
