@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <zlib.h>
 
@@ -61,6 +62,70 @@ std::vector<std::uint8_t> inflateHead(const FileSample& s) {
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
         produced = 0;
     out.resize(produced);
+    return out;
+}
+
+std::uint32_t rd32(const std::uint8_t* p) {
+    return rd16(p) | (rd16(p + 2) << 16);
+}
+
+// Inflates a raw deflate stream into at most kInflateSize bytes appended to out.
+void inflateRaw(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return;
+    std::size_t start = out.size();
+    out.resize(start + kInflateSize);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data() + start;
+    z.avail_out = kInflateSize;
+    int rc = inflate(&z, Z_SYNC_FLUSH);
+    std::size_t produced = kInflateSize - z.avail_out;
+    inflateEnd(&z);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+        produced = 0;
+    out.resize(start + produced);
+}
+
+// The small members of a ZIP package whose text tells its kind: the content
+// types of Office Open XML, the mimetype and manifest of OpenDocument. When
+// they are deflated and start in the first block, the start of their text is
+// searched by `has` like the bytes of the file.
+std::vector<std::uint8_t> inflateTellingMembers(const FileSample& s) {
+    std::vector<std::uint8_t> out;
+    const auto& d = s.head;
+    auto isHeader = [&](std::size_t p) {
+        return p + 30 <= d.size() && d[p] == 'P' && d[p + 1] == 'K' && d[p + 2] == 3 &&
+               d[p + 3] == 4;
+    };
+    std::size_t p = 0;
+    for (int members = 0; members < 64 && isHeader(p); ++members) {
+        const unsigned flags = rd16(&d[p + 6]);
+        const unsigned method = rd16(&d[p + 8]);
+        const std::uint32_t packed = rd32(&d[p + 18]);
+        const std::size_t nameLen = rd16(&d[p + 26]);
+        const std::size_t data = p + 30 + nameLen + rd16(&d[p + 28]);
+        if (data > d.size())
+            break;
+        const std::string_view name(reinterpret_cast<const char*>(&d[p + 30]), nameLen);
+        const bool telling = name == "[Content_Types].xml" || name == "mimetype" ||
+                             name == "META-INF/manifest.xml";
+        const bool sized = !(flags & 8) || packed != 0;
+        if (telling && method == 8) {
+            std::size_t end = sized ? std::min<std::size_t>(d.size(), data + packed) : d.size();
+            inflateRaw(std::span(d).subspan(data, end - data), out);
+        }
+        if (sized) {
+            p = data + packed;
+            continue;
+        }
+        // The size follows the data: look for the next member's header.
+        static constexpr std::uint8_t sig[] = {'P', 'K', 3, 4};
+        auto next = std::search(d.begin() + static_cast<std::ptrdiff_t>(data), d.end(),
+                                std::begin(sig), std::end(sig));
+        p = static_cast<std::size_t>(next - d.begin());
+    }
     return out;
 }
 
@@ -274,6 +339,11 @@ std::vector<Match> Matcher::match(const FileSample& s) const {
     // that name entries behind a variable prefix are found there.
     if (!s.directory.empty())
         scan(s.directory);
+    if (missing > 0 && s.head.size() >= 4 && s.head[0] == 'P' && s.head[1] == 'K') {
+        const std::vector<std::uint8_t> members = inflateTellingMembers(s);
+        if (!members.empty())
+            scan(members);
+    }
 
     // Costlier evidence, worked out once per file when a definition asks.
     std::optional<std::vector<text::TextClass>> textClasses;

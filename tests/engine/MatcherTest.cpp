@@ -2,6 +2,7 @@
 #include "engine/Engine.h"
 #include "engine/SourceParser.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
@@ -236,6 +237,39 @@ has = ".dist-info/WHEEL"
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.candidates.size(), 1u);
     EXPECT_EQ(r.candidates[0].type, "Marker archive");
+}
+
+TEST(Matcher, DeflatedContentTypesAndMimetypeAreSearchedOtherMembersAreNot) {
+    Package pkg = packageFrom(R"(
+type = Template package
+ext = T
+mime = a/t
+at 0 = "PK" 03 04
+has = "spreadsheetml.template.main+xml"
+)");
+    Engine engine(std::move(pkg));
+    test::TempDir dir;
+    std::string types = "<?xml version=\"1.0\"?><Types>";
+    for (int i = 0; i < 20; ++i)
+        types += "<Override PartName=\"/xl/worksheets/sheet" + std::to_string(i) +
+                 ".xml\" ContentType=\"application/xml\"/>";
+    types += "<Override PartName=\"/xl/workbook.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml."
+             "template.main+xml\"/></Types>";
+    struct Case {
+        const char* member;
+        bool found;
+    };
+    for (Case c : {Case{"[Content_Types].xml", true}, Case{"xl/notes.xml", false}}) {
+        const auto path = dir / "t.zip";
+        test::writeZip(path, {{"xl/workbook.xml", "<workbook/>"}, {c.member, types}});
+        std::ifstream in(path, std::ios::binary);
+        const std::string raw((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_EQ(raw.find("template.main+xml"), std::string::npos) << "the member must be deflated";
+        auto r = engine.identifyFile(path.string());
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.candidates.size(), c.found ? 1u : 0u) << c.member;
+    }
 }
 
 TEST(Matcher, OnePassSearchAgreesWithAPlainSearchOfEveryPattern) {
