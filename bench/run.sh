@@ -20,10 +20,17 @@ c++ -O2 -std=c++20 -I"$ROOT" "$ROOT/bench/EngineBench.cpp" "$BUILD/engine/libqua
 tail -n +2 "$CORPUS/manifest.tsv" | cut -f1 > "$OUT/files.txt"
 N=$(wc -l < "$OUT/files.txt")
 
-# Each tool once over the whole list, as one batch process (page cache warm from a first pass).
+# Each tool over the whole list as one batch process, taking turns, RUNS
+# times (page cache warm from a first pass); a single run lasts well under a
+# second, so the median of the runs is what the table shows.
+RUNS="${RUNS:-7}"
 sh "$CORPUS/peers/ours.sh" "$BIN/quarvex-id" "$CORPUS" "$OUT/ours.tsv" 2>/dev/null || true
-sh "$CORPUS/peers/ours.sh" "$BIN/quarvex-id" "$CORPUS" "$OUT/ours.tsv" 2> "$OUT/ours.timing"
-python3 "$CORPUS/peers/run_peer.py" file-mime "$CORPUS" "$OUT/file-mime.tsv" 2> "$OUT/file-mime.timing"
+: > "$OUT/ours.timing"
+: > "$OUT/file-mime.timing"
+for _ in $(seq "$RUNS"); do
+  sh "$CORPUS/peers/ours.sh" "$BIN/quarvex-id" "$CORPUS" "$OUT/ours.tsv" 2>> "$OUT/ours.timing" || true
+  python3 "$CORPUS/peers/run_peer.py" file-mime "$CORPUS" "$OUT/file-mime.tsv" 2>> "$OUT/file-mime.timing"
+done
 
 # Peak memory of quarvex-id over the whole list.
 (cd "$CORPUS" && /usr/bin/time -v "$BIN/quarvex-id" --json - < "$OUT/files.txt" > "$OUT/ours.json" 2> "$OUT/ours.time-v") || true
@@ -36,11 +43,10 @@ python3 - "$OUT" "$N" <<'PY'
 import json, re, sys
 out, n = sys.argv[1], int(sys.argv[2])
 def timing(name):
-    for line in open(f"{out}/{name}.timing"):
-        line = line.strip()
-        if line.startswith("{"):
-            return json.loads(line)
-    return {}
+    """The run with the median files/second of those recorded."""
+    runs = [json.loads(l) for l in open(f"{out}/{name}.timing") if l.strip().startswith("{")]
+    runs = sorted((r for r in runs if r.get("files_per_s")), key=lambda r: r["files_per_s"])
+    return runs[len(runs) // 2] if runs else {}
 ours, peer = timing("ours"), timing("file-mime")
 eb = dict(l.split() for l in open(f"{out}/engine-bench.txt") if l.strip())
 rss = re.search(r"Maximum resident set size \(kbytes\): (\d+)", open(f"{out}/ours.time-v").read())
@@ -51,7 +57,7 @@ so, sp = score("ours"), score("file-mime")
 fo, fp = ours.get("files_per_s") or 0, peer.get("files_per_s") or 0
 rows = [
     ("files in list", n, n),
-    ("files/second", f"{fo:.0f}", f"{fp:.0f}"),
+    (f"files/second (median of {len([l for l in open(out + '/ours.timing') if l.startswith('{')])} runs)", f"{fo:.0f}", f"{fp:.0f}"),
     ("speed ratio (ours / file)", f"{fo / fp:.2f}x" if fp else "-", "1.00x"),
     ("strict top-1", f"{so[0]:.1f}%", f"{sp[0]:.1f}%"),
     ("lenient top-1", f"{so[1]:.1f}%", f"{sp[1]:.1f}%"),
