@@ -16,13 +16,18 @@ void identifyInOrder(const Engine& engine, const std::vector<std::string>& paths
         return;
     }
     // Workers stay at most `window` files ahead of the reporting, so a huge
-    // list does not pile up results in memory.
+    // list does not pile up results in memory. Each side wakes the other only
+    // when it is waiting, and the reporting takes every finished result in
+    // order at once, so a batch of small files costs few wake-ups.
     const std::size_t window = std::size_t(threads) * 64;
+    constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
     std::vector<std::optional<Identification>> results(paths.size());
     std::mutex m;
     std::condition_variable doneCv, roomCv;
     std::atomic<std::size_t> nextJob{0};
     std::size_t reported = 0;
+    std::size_t awaited = kNobody; // the result the reporting waits for
+    unsigned waitingForRoom = 0;
 
     auto worker = [&] {
         while (true) {
@@ -31,31 +36,41 @@ void identifyInOrder(const Engine& engine, const std::vector<std::string>& paths
                 return;
             {
                 std::unique_lock lock(m);
-                roomCv.wait(lock, [&] { return i < reported + window; });
+                if (i >= reported + window) {
+                    ++waitingForRoom;
+                    roomCv.wait(lock, [&] { return i < reported + window; });
+                    --waitingForRoom;
+                }
             }
             Identification r = engine.identifyFile(paths[i]);
             std::lock_guard lock(m);
             results[i] = std::move(r);
-            doneCv.notify_one();
+            if (i == awaited)
+                doneCv.notify_one();
         }
     };
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back(worker);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        Identification r;
+    std::vector<Identification> ready;
+    for (std::size_t i = 0; i < paths.size();) {
+        ready.clear();
         {
             std::unique_lock lock(m);
+            awaited = i;
             doneCv.wait(lock, [&] { return results[i].has_value(); });
-            r = std::move(*results[i]);
-            results[i].reset();
+            awaited = kNobody;
+            for (std::size_t j = i; j < paths.size() && results[j]; ++j) {
+                ready.push_back(std::move(*results[j]));
+                results[j].reset();
+            }
         }
-        report(i, r);
-        {
-            std::lock_guard lock(m);
-            reported = i + 1;
-        }
-        roomCv.notify_all();
+        for (const Identification& r : ready)
+            report(i++, r);
+        std::lock_guard lock(m);
+        reported = i;
+        if (waitingForRoom)
+            roomCv.notify_all();
     }
     for (auto& t : pool)
         t.join();
