@@ -42,37 +42,12 @@ std::vector<std::string> zipEntryNames(const FileSample& s) {
     return names;
 }
 
-// The first kInflateSize bytes of a gzip stream's decompressed data; empty
-// when the sample is no gzip stream or does not decompress.
-std::vector<std::uint8_t> inflateHead(const FileSample& s) {
-    std::vector<std::uint8_t> out;
-    if (s.head.size() < 18 || s.head[0] != 0x1F || s.head[1] != 0x8B)
-        return out;
+// Inflates the start of a deflate stream (windowBits as zlib takes them: raw,
+// or gzip-wrapped) into at most kInflateSize bytes appended to out; appends
+// nothing when the data does not decompress.
+void inflatePrefix(std::span<const std::uint8_t> in, int windowBits, std::vector<std::uint8_t>& out) {
     z_stream z{};
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
-        return out;
-    out.resize(kInflateSize);
-    z.next_in = const_cast<Bytef*>(s.head.data());
-    z.avail_in = static_cast<uInt>(s.head.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    int rc = inflate(&z, Z_SYNC_FLUSH);
-    std::size_t produced = out.size() - z.avail_out;
-    inflateEnd(&z);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-        produced = 0;
-    out.resize(produced);
-    return out;
-}
-
-std::uint32_t rd32(const std::uint8_t* p) {
-    return rd16(p) | (rd16(p + 2) << 16);
-}
-
-// Inflates a raw deflate stream into at most kInflateSize bytes appended to out.
-void inflateRaw(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+    if (inflateInit2(&z, windowBits) != Z_OK)
         return;
     std::size_t start = out.size();
     out.resize(start + kInflateSize);
@@ -86,6 +61,19 @@ void inflateRaw(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
         produced = 0;
     out.resize(start + produced);
+}
+
+// The first kInflateSize bytes of a gzip stream's decompressed data; empty
+// when the sample is no gzip stream or does not decompress.
+std::vector<std::uint8_t> inflateHead(const FileSample& s) {
+    std::vector<std::uint8_t> out;
+    if (s.head.size() >= 18 && s.head[0] == 0x1F && s.head[1] == 0x8B)
+        inflatePrefix(s.head, 16 + MAX_WBITS, out);
+    return out;
+}
+
+std::uint32_t rd32(const std::uint8_t* p) {
+    return rd16(p) | (rd16(p + 2) << 16);
 }
 
 // The small members of a ZIP package whose text tells its kind: the content
@@ -114,7 +102,7 @@ std::vector<std::uint8_t> inflateTellingMembers(const FileSample& s) {
         const bool sized = !(flags & 8) || packed != 0;
         if (telling && method == 8) {
             std::size_t end = sized ? std::min<std::size_t>(d.size(), data + packed) : d.size();
-            inflateRaw(std::span(d).subspan(data, end - data), out);
+            inflatePrefix(std::span(d).subspan(data, end - data), -MAX_WBITS, out);
         }
         if (sized) {
             p = data + packed;
