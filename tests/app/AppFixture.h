@@ -9,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 #include "settings/Config.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -23,29 +24,6 @@
 
 inline QString builtFile(const char* name) {
     return QStringLiteral(QUARVEX_BIN_DIR "/") + QString::fromLatin1(name);
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Serves the UI thread's queue until pred holds or a generous limit passes.
-template <class Pred> bool waitFor(Pred pred, int limitMs = 30000) {
-    QDeadlineTimer deadline(limitMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 class AppFixture : public ::testing::Test {

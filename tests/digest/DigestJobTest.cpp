@@ -10,6 +10,7 @@
 #include "settings/Config.h"
 #include "settings/GlobalPara.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,18 +37,8 @@ namespace {
 const QString kComputing = QStringLiteral("文件的MD5值：正在计算...");
 const QString kPrefix = QStringLiteral("文件的MD5值：");
 
-// Serves the UI thread's queue until pred holds; the limit only keeps a broken
-// build from hanging the run.
-template <class Pred> bool waitFor(Pred pred, int limitMs = 60000) {
-    QDeadlineTimer deadline(limitMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+// A digest of a large file may take a while on a loaded machine.
+constexpr int kLimitMs = 60000;
 
 // Serves the queue for a while, so that anything already posted is applied.
 void drainEvents() {
@@ -100,7 +91,7 @@ protected:
     }
 
     void TearDown() override {
-        waitFor([] { return TAnalyzeThd::activeCount() == 0; });
+        waitFor([] { return TAnalyzeThd::activeCount() == 0; }, kLimitMs);
         if (MainFrm)
             MainFrm->CancelDigestJob();
         delete MainFrm;
@@ -161,7 +152,7 @@ TEST_F(DigestJobTest, PublishesTheDigestAndCopiesExactly32HexDigits) {
         analyze(path);
         EXPECT_EQ(caption(), kComputing);
         EXPECT_FALSE(published());
-        ASSERT_TRUE(waitFor([&] { return published(); }));
+        ASSERT_TRUE(waitFor([&] { return published(); }, kLimitMs));
 
         const QString expected = md5sumOf(path);
         ASSERT_EQ(expected.size(), 32);
@@ -176,7 +167,7 @@ TEST_F(DigestJobTest, PublishesTheDigestAndCopiesExactly32HexDigits) {
         EXPECT_TRUE(
             QRegularExpression(QStringLiteral("\\A[0-9a-f]{32}\\z")).match(copied).hasMatch())
             << copied.toStdString();
-        ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }));
+        ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }, kLimitMs));
     }
 }
 
@@ -192,7 +183,7 @@ TEST_F(DigestJobTest, SecondAnalysisCancelsTheFirstDigestAndDropsItsLateReports)
         makeFile(QStringLiteral("earlier"), QByteArrayLiteral("earlier digest"));
 
     analyze(earlier);
-    ASSERT_TRUE(waitFor([&] { return published(); }));
+    ASSERT_TRUE(waitFor([&] { return published(); }, kLimitMs));
     const QString earlierMd5 = FileMD5;
 
     MainFrm->ProgressBar1->setValue(0);
@@ -200,7 +191,7 @@ TEST_F(DigestJobTest, SecondAnalysisCancelsTheFirstDigestAndDropsItsLateReports)
     ASSERT_NE(MainFrm->CurMd5Thd, nullptr);
     const quint64 first = MainFrm->CurMd5Thd->serial();
     // Let the first job's progress reach the bar once.
-    ASSERT_TRUE(waitFor([&] { return MainFrm->ProgressBar1->value() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return MainFrm->ProgressBar1->value() > 0; }, kLimitMs));
     const int barBefore = MainFrm->ProgressBar1->value();
 
     // Without serving the queue, let the worker read on until it has queued
@@ -223,7 +214,7 @@ TEST_F(DigestJobTest, SecondAnalysisCancelsTheFirstDigestAndDropsItsLateReports)
     EXPECT_EQ(caption(), kComputing);
     EXPECT_EQ(FileMD5, earlierMd5);
 
-    ASSERT_TRUE(waitFor([&] { return published(); }));
+    ASSERT_TRUE(waitFor([&] { return published(); }, kLimitMs));
     drainEvents();
     EXPECT_EQ(caption(), kPrefix + QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     EXPECT_EQ(MainFrm->ProgressBar1->value(), barBefore);
@@ -235,14 +226,14 @@ TEST_F(DigestJobTest, AnalyzeMd5OffStartsNoJob) {
     const QString first = makeFile(QStringLiteral("first"), QByteArrayLiteral("first file"));
     const QString second = makeFile(QStringLiteral("second"), QByteArrayLiteral("second file"));
     analyze(first);
-    ASSERT_TRUE(waitFor([&] { return published(); }));
+    ASSERT_TRUE(waitFor([&] { return published(); }, kLimitMs));
     const QString firstMd5 = FileMD5;
     ASSERT_EQ(firstMd5, md5sumOf(first));
 
     ConfigFrm->CheckBox4->setChecked(false);
     analyze(second);
     EXPECT_EQ(MainFrm->CurMd5Thd, nullptr);
-    ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }));
+    ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }, kLimitMs));
     drainEvents();
     EXPECT_FALSE(published());
     EXPECT_EQ(caption(), kComputing);
@@ -261,7 +252,7 @@ TEST_F(DigestJobTest, NothingIsPublishedForAFolderOrAFifo) {
         analyze(path);
         ASSERT_NE(MainFrm->CurMd5Thd, nullptr);
         ASSERT_TRUE(MainFrm->CurMd5Thd->wait(60000));
-        ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }));
+        ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }, kLimitMs));
         drainEvents();
         EXPECT_FALSE(published());
         EXPECT_EQ(caption(), kComputing);
@@ -276,7 +267,8 @@ TEST_F(DigestJobTest, ClosingDuringALongDigestEndsItWithoutPublishing) {
     const QString big = makeSparse(QStringLiteral("huge"), qint64(1) << 40);
     analyze(big);
     ASSERT_TRUE(waitFor(
-        [&] { return MainFrm->ProgressBar1->value() > 0 || readOffset(big).value_or(0) > 0; }));
+        [&] { return MainFrm->ProgressBar1->value() > 0 || readOffset(big).value_or(0) > 0; },
+        kLimitMs));
 
     MainFrm->close();
     MainFrm->CancelDigestJob();
@@ -292,7 +284,7 @@ TEST_F(DigestJobTest, ClosingDuringALongDigestEndsItWithoutPublishing) {
 TEST_F(DigestJobTest, DestroyingTheWindowDuringADigestEndsTheJob) {
     const QString big = makeSparse(QStringLiteral("huge"), qint64(1) << 40);
     analyze(big);
-    ASSERT_TRUE(waitFor([&] { return readOffset(big).value_or(0) > 0; }));
+    ASSERT_TRUE(waitFor([&] { return readOffset(big).value_or(0) > 0; }, kLimitMs));
     QThread::msleep(50); // reports pile up in the queue meanwhile
     delete MainFrm;
     MainFrm = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/ProgramFolder.h"
 #include "settings/Config.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAction>
 #include <QFile>
@@ -42,15 +43,8 @@ protected:
         MainFrm = new TMainFrm;
         ConfigFrm = new TConfigFrm;
     }
-    void put(const QByteArray& bytes) {
-        QFile f(log);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray bytes() const {
-        QFile f(log);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void put(const QByteArray& bytes) { writeFile(log, bytes); }
+    QByteArray bytes() const { return readFile(log, "<missing>"); }
 };
 
 TEST(LogRecord, BytesOfOneRecord) {

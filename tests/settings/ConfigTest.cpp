@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,15 +46,8 @@ protected:
         MainFrm = new TMainFrm;
         ConfigFrm = new TConfigFrm;
     }
-    void put(const QByteArray& bytes) {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray bytes() const {
-        QFile f(ini);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void put(const QByteArray& bytes) { writeFile(ini, bytes); }
+    QByteArray bytes() const { return readFile(ini, "<missing>"); }
     struct Live {
         bool autoAnalyze;
         QString outMax;

@@ -1,6 +1,7 @@
 // The profile layer against real config.ini files in a temporary folder.
 #include "platform/Profile.h"
 #include "platform/Today.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,15 +15,8 @@ protected:
     QTemporaryDir dir;
     QString path = dir.filePath("config.ini");
 
-    void put(const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray bytes() const {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void put(const QByteArray& bytes) { writeFile(path, bytes); }
+    QByteArray bytes() const { return readFile(path, "<missing>"); }
 };
 
 TEST_F(ProfileTest, ReadsByTheRulesOfTheProfileFunctions) {
