@@ -1,6 +1,6 @@
 #include "app/About.h"
 
-#include "app/Main.h"
+#include "platform/ProgramFont.h"
 #include "platform/ErrorBox.h"
 #include "platform/Opener.h"
 

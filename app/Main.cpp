@@ -3,6 +3,7 @@
 #include "app/About.h"
 #include "app/ResultTable.h"
 #include "identify/AnalyzeThd.h"
+#include "identify/LogFile.h"
 #include "identify/TrIDLib.h"
 #include "platform/ErrorBox.h"
 #include "platform/MessageBox.h"
@@ -10,8 +11,10 @@
 #include "platform/Opener.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramFont.h"
 #include "settings/Config.h"
 #include "settings/GlobalPara.h"
+#include "settings/LiveSettings.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -31,6 +34,13 @@
 #include <QToolButton>
 
 TMainFrm* MainFrm = nullptr;
+
+void createProgramWindows() {
+    MainFrm = new TMainFrm;
+    ConfigFrm = new TConfigFrm(MainFrm);
+    AboutFrm = new TAboutFrm(MainFrm);
+    QObject::connect(ConfigFrm, &TConfigFrm::saved, MainFrm, &TMainFrm::ApplyViewOptions);
+}
 
 namespace {
 
@@ -67,29 +77,6 @@ QString GetShortName(const QString& path) {
 // The pictures live in the program's resources, built into this library.
 static void initResources() {
     Q_INIT_RESOURCE(resources);
-}
-
-QFont programFont() {
-    // A Song-style CJK face, as the window was drawn for; else any CJK face.
-    static const char* const kFaces[] = {"SimSun",
-                                         "宋体",
-                                         "NSimSun",
-                                         "AR PL SungtiL GB",
-                                         "Noto Serif CJK SC",
-                                         "Source Han Serif SC",
-                                         "Noto Sans CJK SC",
-                                         "WenQuanYi Micro Hei"};
-    const QStringList families = QFontDatabase::families();
-    QFont font;
-    for (const char* face : kFaces) {
-        const QString name = QString::fromUtf8(face);
-        if (families.contains(name, Qt::CaseInsensitive)) {
-            font = QFont(name);
-            break;
-        }
-    }
-    font.setPixelSize(12); // 9 points at 96 dots per inch
-    return font;
 }
 
 TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent) {
@@ -277,10 +264,6 @@ void TMainFrm::showEvent(QShowEvent* event) {
     runGuarded([this] { FormShow(); });
 }
 
-void TMainFrm::closeEvent(QCloseEvent* event) {
-    QMainWindow::closeEvent(event);
-}
-
 void TMainFrm::FormShow() {
     startDailyVersionCheck();
     ApplyViewOptions();
@@ -301,10 +284,10 @@ void TMainFrm::LoadDefs() {
 }
 
 void TMainFrm::ApplyViewOptions() {
-    const bool md5 = ConfigFrm->CheckBox4->isChecked();
+    const bool md5 = live::analyzeMd5();
     ProgressBar1->setVisible(md5);
     cxTreeList1->setBandVisible(md5);
-    cxTreeList1->setColumnVisible(ResultTable::Points, ConfigFrm->CheckBox5->isChecked());
+    cxTreeList1->setColumnVisible(ResultTable::Points, live::showPts());
 }
 
 void TMainFrm::Button1Click() {
@@ -314,7 +297,7 @@ void TMainFrm::Button1Click() {
     Edit1->setText(QFileInfo(chosen).absoluteFilePath());
     cxTreeList1->clear();
     Memo1->setPlainText(QStringLiteral("文件分析日志。。。"));
-    if (ConfigFrm->CheckBox1->isChecked())
+    if (live::autoAnalyze())
         Button2Click();
 }
 
@@ -339,8 +322,33 @@ void TMainFrm::Button2Click() {
     MD5M1->setEnabled(false);
     cxTreeList1->setBandCaption(QStringLiteral("文件的MD5值：正在计算..."));
     const QString shortPath = GetShortName(path);
-    new TAnalyzeThd(shortPath);
+    new TAnalyzeThd(shortPath, this, this);
     DigestStep(shortPath);
+}
+
+void TMainFrm::setAnalysisBusy(bool busy) {
+    Button2->setEnabled(!busy);
+    Edit1->setEnabled(!busy);
+}
+
+void TMainFrm::appendLogLine(const QString& line) {
+    Memo1->appendPlainText(line);
+}
+
+void TMainFrm::addResultRow(const QStringList& cells) {
+    cxTreeList1->addRow(cells);
+}
+
+int TMainFrm::showMessage(const QString& text, const QString& caption, unsigned flags) {
+    return showMessageBox(text, caption, flags);
+}
+
+QString TMainFrm::pathFieldText() const {
+    return Edit1->text();
+}
+
+QString TMainFrm::logPanelText() const {
+    return Memo1->toPlainText();
 }
 
 void TMainFrm::AnalyzeFileMessage(const QString& path) {

@@ -1,6 +1,8 @@
 #pragma once
 // The main window: path field, Open and Analyze buttons, banner, result table,
 // status bar and the log panel below the normal bottom edge.
+#include "identify/AnalysisView.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -17,7 +19,7 @@ class QStatusBar;
 class ResultTable;
 class TMd5Thd;
 
-class TMainFrm : public QMainWindow {
+class TMainFrm : public QMainWindow, public AnalysisView {
     Q_OBJECT
 public:
     explicit TMainFrm(QWidget* parent = nullptr); // the creation steps (FormCreate)
@@ -75,6 +77,14 @@ public:
     void SpeedButton1Click();
     void SpeedButton2MouseUp(Qt::MouseButton button, int x, int y);
 
+    // What the analysis job reports.
+    void setAnalysisBusy(bool busy) override;
+    void appendLogLine(const QString& line) override;
+    void addResultRow(const QStringList& cells) override;
+    int showMessage(const QString& text, const QString& caption, unsigned flags) override;
+    QString pathFieldText() const override;
+    QString logPanelText() const override;
+
     // A path handed over by a later start.
     void AnalyzeFileMessage(const QString& path);
 
@@ -89,7 +99,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -106,8 +115,9 @@ private:
 
 extern TMainFrm* MainFrm;
 
+// Creates the main window, the settings dialog and the About box in their
+// start order and wires the dialog's saved settings to the main window's view.
+void createProgramWindows();
+
 // The short form of a path; Linux keeps no short names, so this is the path.
 QString GetShortName(const QString& path);
-
-// The window font: a Song-style CJK face where present, 12 pixels high.
-QFont programFont();

@@ -4,12 +4,11 @@
 
 #include "app/ResultTable.h"
 #include "digest/Md5Thd.h"
-#include "settings/Config.h"
 #include "settings/GlobalPara.h"
+#include "settings/LiveSettings.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QProgressBar>
 
@@ -19,7 +18,7 @@ const QString kMd5CaptionPrefix = QStringLiteral("文件的MD5值：");
 
 void TMainFrm::DigestStep(const QString& shortPath) {
     CancelDigestJob();
-    if (!ConfigFrm || !ConfigFrm->CheckBox4->isChecked())
+    if (!live::analyzeMd5())
         return;
 
     // A hand-over counts only while its job is still the current one and has

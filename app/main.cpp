@@ -1,9 +1,9 @@
 // Program entry: the first start of a user's program folder runs the program;
 // a later start hands its file to the first one and ends.
 #include "app/Main.h"
-#include "app/About.h"
 #include "platform/InstanceChannel.h"
-#include "settings/Config.h"
+#include "platform/ProgramFolder.h"
+#include "platform/WidgetMessageBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,12 +13,6 @@
 #include <QScreen>
 
 namespace {
-
-// The folder of this executable, found before any application object exists.
-QString executableFolder() {
-    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    return QFileInfo(exe).absolutePath() + QLatin1Char('/');
-}
 
 // Only the first argument counts; an empty one counts as none.
 QString firstArgument(int argc, char** argv) {
@@ -51,9 +45,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarvex"));
 
-    MainFrm = new TMainFrm;
-    ConfigFrm = new TConfigFrm(MainFrm);
-    AboutFrm = new TAboutFrm(MainFrm);
+    installWidgetMessageBox();
+    createProgramWindows();
     MainFrm->CommandLinePath = argument;
 
     channel.listen([](const QString& path) {

@@ -1,14 +1,11 @@
 #include "identify/LogFile.h"
 
-#include "app/Main.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "settings/Config.h"
+#include "settings/LiveSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
 #include <optional>
 
@@ -93,7 +90,6 @@ void saveLogRecord(const QString& panelText, const QString& maxSize, int overSiz
     file.close();
 }
 
-void SaveLog() {
-    saveLogRecord(MainFrm->Memo1->toPlainText(), ConfigFrm->Edit2->text(),
-                  ConfigFrm->RadioGroup1->itemIndex());
+void SaveLog(const QString& panelText) {
+    saveLogRecord(panelText, live::maxSize(), live::overSizeMethod());
 }

@@ -22,8 +22,8 @@ std::int64_t GetLogSize(const QString& path);
 // Creates log.txt empty, or cuts an existing one to 0 bytes. Throws LogFileError.
 void ClearLog();
 // Appends the log panel's lines as one record, after the size policy, with
-// MaxSize and OverSizeMethod read from the settings dialog at this moment.
-void SaveLog();
+// MaxSize and OverSizeMethod read from the live settings at this moment.
+void SaveLog(const QString& panelText);
 
 // The same save for a given panel text and policy: maxSize is the decimal
 // text of the limit in KiB, overSizeMethod 0 asks, 1 clears, anything else

@@ -3,10 +3,6 @@
 #include <QFile>
 #include <cstring>
 
-namespace {
-constexpr int kBufferSize = 4096;
-} // namespace
-
 int TrIDLoadDefs(const QString& folder) {
     const QByteArray native = QFile::encodeName(folder);
     return TrID_LoadDefsPack(native.constData());
@@ -19,10 +15,10 @@ int TrIDSubmitFile(const QString& path) {
 
 int TrIDGetInfo(int code, int index, QString& text) {
     // One byte more than the library may write, so the text always ends.
-    char buffer[kBufferSize + 1];
+    char buffer[TRID_INFO_BUFFER_SIZE + 1];
     std::memset(buffer, 0, sizeof buffer);
     const int result = TrID_GetInfo(code, index, buffer);
-    text = QString::fromUtf8(buffer, static_cast<qsizetype>(::strnlen(buffer, kBufferSize)));
+    text = QString::fromUtf8(buffer, static_cast<qsizetype>(::strnlen(buffer, TRID_INFO_BUFFER_SIZE)));
     return result;
 }
 

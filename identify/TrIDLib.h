@@ -5,12 +5,12 @@
 
 #include "engine/tridlib.h" // TrID_Analyze is called directly, it has no binding
 
-// Info codes of TrID_GetInfo.
-constexpr int TRID_GET_RES_NUM = 1;      // InfoResCount
-constexpr int TRID_GET_RES_FILETYPE = 2; // InfoResType
-constexpr int TRID_GET_RES_FILEEXT = 3;  // InfoResExt
-constexpr int TRID_GET_RES_POINTS = 4;   // InfoResPoints
-constexpr int TRID_GET_DEFSNUM = 1004;   // InfoDefsCount
+// The info codes of TrID_GetInfo under the names the program uses.
+constexpr int TRID_GET_RES_NUM = TRID_INFO_RES_COUNT;
+constexpr int TRID_GET_RES_FILETYPE = TRID_INFO_RES_TYPE;
+constexpr int TRID_GET_RES_FILEEXT = TRID_INFO_RES_EXT;
+constexpr int TRID_GET_RES_POINTS = TRID_INFO_RES_POINTS;
+constexpr int TRID_GET_DEFSNUM = TRID_INFO_DEFS_COUNT;
 
 // Loads the definitions package found in folder (with its trailing separator).
 int TrIDLoadDefs(const QString& folder);

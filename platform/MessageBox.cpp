@@ -1,39 +1,32 @@
 #include "platform/MessageBox.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <cstdio>
 
 namespace {
-MessageBoxAnswerer& answerer()
-{
+MessageBoxAnswerer& answerer() {
     static MessageBoxAnswerer a;
     return a;
 }
+MessageBoxAnswerer& presenter() {
+    static MessageBoxAnswerer p;
+    return p;
+}
 } // namespace
 
-void setMessageBoxAnswerer(MessageBoxAnswerer a) { answerer() = std::move(a); }
+void setMessageBoxPresenter(MessageBoxAnswerer p) {
+    presenter() = std::move(p);
+}
 
-int showMessageBox(const QString& text, const QString& caption, unsigned flags)
-{
+void setMessageBoxAnswerer(MessageBoxAnswerer a) {
+    answerer() = std::move(a);
+}
+
+int showMessageBox(const QString& text, const QString& caption, unsigned flags) {
     if (answerer())
         return answerer()(text, caption, flags);
-
-    QMessageBox box;
-    box.setWindowTitle(caption);
-    box.setText(text);
-    if (flags & MB::ICONSTOP)
-        box.setIcon(QMessageBox::Critical);
-    else if (flags & MB::ICONQUESTION)
-        box.setIcon(QMessageBox::Question);
-    else if (flags & MB::ICONINFORMATION)
-        box.setIcon(QMessageBox::Information);
-    if (flags & MB::SYSTEMMODAL)
-        box.setWindowModality(Qt::ApplicationModal);
-    if ((flags & 0xF) == MB::YESNO) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
-    }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return IDOK;
+    if (presenter())
+        return presenter()(text, caption, flags);
+    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
+    return (flags & 0xF) == MB::YESNO ? IDNO : IDOK;
 }

@@ -21,6 +21,13 @@ constexpr int IDNO = 7;
 // Shows a box and returns the button pressed (IDOK, IDYES or IDNO).
 int showMessageBox(const QString& text, const QString& caption, unsigned flags);
 
+using MessageBoxAnswerer =
+    std::function<int(const QString& text, const QString& caption, unsigned flags)>;
+
+// The window library puts the real box here at start (installWidgetMessageBox).
+// Without one, the text goes to standard error and the answer is OK, or No for
+// a question.
+void setMessageBoxPresenter(MessageBoxAnswerer presenter);
+
 // Tests put an answerer in place of the real box; an empty function restores it.
-using MessageBoxAnswerer = std::function<int(const QString& text, const QString& caption, unsigned flags)>;
 void setMessageBoxAnswerer(MessageBoxAnswerer answerer);

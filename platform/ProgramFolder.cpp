@@ -1,27 +1,31 @@
 #include "platform/ProgramFolder.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
-QString& overrideFolder()
-{
+QString& overrideFolder() {
     static QString f;
     return f;
 }
-QString withSeparator(QString folder)
-{
+QString withSeparator(QString folder) {
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
 }
 } // namespace
 
-void setProgramFolder(const QString& folder) { overrideFolder() = folder.isEmpty() ? QString() : withSeparator(folder); }
+void setProgramFolder(const QString& folder) {
+    overrideFolder() = folder.isEmpty() ? QString() : withSeparator(folder);
+}
 
-QString programFolder()
-{
+QString executableFolder() {
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return withSeparator(QFileInfo(exe).absolutePath());
+}
+
+QString programFolder() {
     if (!overrideFolder().isEmpty())
         return overrideFolder();
-    return withSeparator(QCoreApplication::applicationDirPath());
+    return executableFolder();
 }

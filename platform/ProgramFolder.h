@@ -5,5 +5,9 @@
 
 QString programFolder();
 
+// The executable's own folder, with a trailing separator, whatever a test set;
+// usable before any application object exists.
+QString executableFolder();
+
 // Tests point the program at a folder of their own.
 void setProgramFolder(const QString& folder);

@@ -16,7 +16,6 @@ struct Entry {
 // All of this is touched on the UI thread only.
 std::deque<Entry> queue;
 bool running = false;
-int pending = 0;
 
 void runNext();
 
@@ -37,7 +36,6 @@ void runNext() {
         // A job body ends quietly; the job restores its own controls.
     }
     running = false;
-    --pending;
     entry.done->release();
     if (!queue.empty())
         scheduleNext();
@@ -50,14 +48,9 @@ void runBodyOnUiThread(std::function<void()> body) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [body = std::move(body), done]() mutable {
-            ++pending;
             queue.push_back({std::move(body), done});
             runNext();
         },
         Qt::QueuedConnection);
     done->acquire();
-}
-
-int pendingUiBodies() {
-    return pending;
 }

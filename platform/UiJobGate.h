@@ -8,6 +8,3 @@
 // Called on a worker thread; returns after body has run on the UI thread.
 // An exception that escapes body is dropped without a message.
 void runBodyOnUiThread(std::function<void()> body);
-
-// Number of bodies handed over and not yet finished (UI thread only).
-int pendingUiBodies();

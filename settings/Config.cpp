@@ -1,12 +1,12 @@
 #include "settings/Config.h"
 
-#include "app/Main.h"
 #include "platform/ErrorBox.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramFont.h"
 #include "settings/DigitKeyFilter.h"
+#include "settings/RadioGroup.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,21 +14,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 TConfigFrm* ConfigFrm = nullptr;
 
 namespace {
 const QString kGeneral = QStringLiteral("General");
 const QString kLog = QStringLiteral("Log");
-
-QFont dialogFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    font.setPixelSize(12);
-    return font;
-}
 
 template <typename W> W* place(W* widget, int left, int top, int width = 0, int height = 0) {
     if (width > 0)
@@ -41,55 +32,46 @@ template <typename W> W* place(W* widget, int left, int top, int width = 0, int 
 }
 } // namespace
 
-RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
-    : QGroupBox(caption, parent) {
-    auto* layout = new QVBoxLayout(this);
-    auto* group = new QButtonGroup(this);
-    for (const QString& text : items) {
-        auto* button = new QRadioButton(text, this);
-        group->addButton(button);
-        layout->addWidget(button);
-        items_.append(button);
-    }
-}
-
-int RadioGroup::itemIndex() const {
-    for (int i = 0; i < items_.size(); ++i)
-        if (items_[i]->isChecked())
-            return i;
-    return -1;
-}
-
-void RadioGroup::setItemIndex(int index) {
-    index = std::clamp(index, -1, static_cast<int>(items_.size()) - 1);
-    if (index >= 0) {
-        items_[index]->setChecked(true);
-        return;
-    }
-    // An exclusive group never lets the last choice go, so step out of it.
-    QButtonGroup* group = items_.isEmpty() ? nullptr : items_.front()->group();
-    if (group)
-        group->setExclusive(false);
-    for (QRadioButton* item : items_)
-        item->setChecked(false);
-    if (group)
-        group->setExclusive(true);
-}
-
-QRadioButton* RadioGroup::item(int index) const {
-    return items_.value(index);
-}
-
 TConfigFrm::TConfigFrm(QWidget* parent) : QDialog(parent) {
     buildControls();
     loadLiveSettings();
+    setLiveSettingsSource(this);
+}
+
+TConfigFrm::~TConfigFrm() {
+    withdrawLiveSettingsSource(this);
+}
+
+bool TConfigFrm::autoAnalyze() const {
+    return CheckBox1->isChecked();
+}
+QString TConfigFrm::outMax() const {
+    return Edit1->text();
+}
+bool TConfigFrm::analyzeMd5() const {
+    return CheckBox4->isChecked();
+}
+bool TConfigFrm::showPts() const {
+    return CheckBox5->isChecked();
+}
+bool TConfigFrm::verChk() const {
+    return CheckBox3->isChecked();
+}
+bool TConfigFrm::autoSave() const {
+    return CheckBox2->isChecked();
+}
+QString TConfigFrm::maxSize() const {
+    return Edit2->text();
+}
+int TConfigFrm::overSizeMethod() const {
+    return RadioGroup1->itemIndex();
 }
 
 void TConfigFrm::buildControls() {
     setWindowTitle(QStringLiteral("设置"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(dialogFont());
+    setFont(programFont());
     setFixedSize(354, 286);
 
     PageControl1 = place(new QTabWidget(this), 8, 8, 337, 225);
@@ -193,8 +175,7 @@ void TConfigFrm::saveLiveSettings() {
 
 void TConfigFrm::Button2Click() {
     saveLiveSettings();
-    if (MainFrm)
-        MainFrm->ApplyViewOptions();
+    emit saved();
     accept();
 }
 
@@ -216,7 +197,7 @@ void TConfigFrm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TConfigFrm::showEvent(QShowEvent* event) {
-    QWidget* owner = MainFrm ? static_cast<QWidget*>(MainFrm) : parentWidget();
+    QWidget* owner = parentWidget();
     if (owner && owner->isVisible())
         move(owner->frameGeometry().center() -
              QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));

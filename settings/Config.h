@@ -1,8 +1,9 @@
 #pragma once
 // The settings dialog. Its controls hold the eight live settings for the whole
 // run: every reader looks at the control at the moment it needs the value.
+#include "settings/LiveSettings.h"
+
 #include <QDialog>
-#include <QGroupBox>
 
 class QCheckBox;
 class QLabel;
@@ -11,25 +12,23 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QWidget;
+class RadioGroup;
 
-// A group of three exclusive choices whose item index is 0, 1, 2, or -1 when
-// none is selected.
-class RadioGroup : public QGroupBox {
+class TConfigFrm : public QDialog, public LiveSettingsSource {
     Q_OBJECT
 public:
-    RadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
-    int itemIndex() const;
-    void setItemIndex(int index); // clamped to -1..2
-    QRadioButton* item(int index) const;
+    // Loads the live settings (FormCreate) and serves them until destroyed.
+    explicit TConfigFrm(QWidget* parent = nullptr);
+    ~TConfigFrm() override;
 
-private:
-    QList<QRadioButton*> items_;
-};
-
-class TConfigFrm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TConfigFrm(QWidget* parent = nullptr); // loads the live settings (FormCreate)
+    bool autoAnalyze() const override;
+    QString outMax() const override;
+    bool analyzeMd5() const override;
+    bool showPts() const override;
+    bool verChk() const override;
+    bool autoSave() const override;
+    QString maxSize() const override;
+    int overSizeMethod() const override;
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -51,8 +50,12 @@ public:
 
     QString configPath() const { return configPath_; }
 
-    void Button2Click(); // OK: save all eight keys, ApplyViewOptions, close
+    void Button2Click(); // OK: save all eight keys, tell saved(), close
     void Button3Click(); // Cancel: close
+
+signals:
+    // The settings were stored; the main window brings its view up to date.
+    void saved();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override; // Enter and Esc press nothing

@@ -1,19 +1,23 @@
 // Photographs the real windows on the running X server (take.sh runs it under
-// Xvfb): the main window after analysing a PNG, collapsed and expanded, and
-// the About box. Runs from the program folder of a build, like the program.
+// Xvfb): the main window after analysing a PNG, collapsed and expanded, the
+// About box and both pages of the settings dialog. Runs from the program folder of a build, like the program.
 //   quarvex_screenshots <out-folder>
 #include "app/About.h"
 #include "app/Main.h"
 #include "identify/AnalyzeThd.h"
+#include "platform/ProgramFolder.h"
+#include "platform/WidgetMessageBox.h"
 #include "settings/Config.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -52,14 +56,17 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
 
     QTemporaryDir work;
+    const QString folder = work.path() + QStringLiteral("/program/");
+    QDir().mkpath(folder);
+    QFile::copy(QStringLiteral(QUARVEX_BIN_DIR "/defs.qpk"), folder + QStringLiteral("defs.qpk"));
+    setProgramFolder(folder);
     const QString sample = work.path() + QStringLiteral("/风景照片.png");
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(QColor(70, 140, 90));
     picture.save(sample, "PNG");
 
-    MainFrm = new TMainFrm;
-    ConfigFrm = new TConfigFrm(MainFrm);
-    AboutFrm = new TAboutFrm(MainFrm);
+    installWidgetMessageBox();
+    createProgramWindows();
     MainFrm->move(20, 20);
     MainFrm->show();
     settle([] { return MainFrm->windowHandle() && MainFrm->windowHandle()->isExposed(); });
@@ -77,6 +84,17 @@ int main(int argc, char** argv) {
     AboutFrm->show();
     settle([] { return AboutFrm->windowHandle() && AboutFrm->windowHandle()->isExposed(); });
     ok = shoot(AboutFrm, out + QStringLiteral("/about.png")) && ok;
+    AboutFrm->hide();
+
+    ConfigFrm->move(60, 60);
+    ConfigFrm->show();
+    settle([] { return ConfigFrm->windowHandle() && ConfigFrm->windowHandle()->isExposed(); });
+    const char* pages[] = {"config-general.png", "config-log.png"};
+    for (int page = 0; page < 2; ++page) {
+        ConfigFrm->PageControl1->setCurrentIndex(page);
+        settle([] { return true; });
+        ok = shoot(ConfigFrm, out + QLatin1Char('/') + QString::fromLatin1(pages[page])) && ok;
+    }
 
     delete MainFrm;
     return ok ? 0 : 1;

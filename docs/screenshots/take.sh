@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Rebuilds the screenshots in this folder from the real windows under Xvfb:
-# the main window after analysing a PNG (collapsed and expanded) and the About
-# box. Usage: docs/screenshots/take.sh [BUILD-FOLDER]   (default: build)
+# the main window after analysing a PNG (collapsed and expanded), the About
+# box and the settings dialog's two pages. Usage: docs/screenshots/take.sh [BUILD-FOLDER]   (default: build)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -10,4 +10,4 @@ cmake -S "$root" -B "$build" -G Ninja >/dev/null
 ninja -C "$build" -j2 quarvex_screenshots tridlib defs
 # A fresh program folder's defaults: no config.ini of an earlier run.
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$build/bin/quarvex_screenshots" "$here"
+xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$build/tools-bin/quarvex_screenshots" "$here"

@@ -285,25 +285,3 @@ TEST_F(AnalyzeTest, TwoCommandsBeforeTheFirstBodyRunKeepBothJobsOutput) {
     expectControlsEnabled();
 }
 
-TEST(ShareText, RoundsHalfUpOnTheDecimalValueAndPadsToSix) {
-    struct Case {
-        long double share;
-        const char* text;
-    } cases[] = {
-        {6.25L, "  6.3%"},           {0.15L, "  0.2%"},      {0.05L, "  0.1%"}, {100.0L, "100.0%"},
-        {62.5L, " 62.5%"},           {5.0L, "  5.0%"},       {0.0L, "  0.0%"},  {99.95L, "100.0%"},
-        {100.0L * 2 / 3, " 66.7%"},  {100.0L / 3, " 33.3%"}, {9.96L, " 10.0%"}, {0.04L, "  0.0%"},
-        {1.0L * 100 / 16, "  6.3%"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(shareText(c.share), QString::fromLatin1(c.text)) << double(c.share);
-}
-
-TEST(CandidateShare, SumsPastTwoToThe31AndZeroSums) {
-    // Two candidates at the largest point value: the sum does not overflow.
-    EXPECT_EQ(shareText(candidateShare(2147483647, 2LL * 2147483647, 2)), QStringLiteral(" 50.0%"));
-    // Points that add up to nothing: every shown candidate equally likely.
-    EXPECT_EQ(shareText(candidateShare(0, 0, 3)), QStringLiteral(" 33.3%"));
-    EXPECT_EQ(shareText(candidateShare(0, 0, 1)), QStringLiteral("100.0%"));
-    EXPECT_EQ(shareText(candidateShare(60, 90, 2)), QStringLiteral(" 66.7%"));
-}

@@ -48,11 +48,7 @@ protected:
         writeFile(folder + QStringLiteral("config.ini"), text);
     }
 
-    void createWindows() {
-        MainFrm = new TMainFrm;
-        ConfigFrm = new TConfigFrm(MainFrm);
-        AboutFrm = new TAboutFrm(MainFrm);
-    }
+    void createWindows() { createProgramWindows(); }
 
     void destroyWindows() {
         delete MainFrm; // owns the two dialogs

@@ -83,9 +83,7 @@ protected:
         // No definitions package: the analysis finds nothing and its box is
         // answered by the recorder; the digest does not depend on it.
         setProgramFolder(folder);
-        MainFrm = new TMainFrm;
-        ConfigFrm = new TConfigFrm(MainFrm);
-        AboutFrm = new TAboutFrm(MainFrm);
+        createProgramWindows();
         ConfigFrm->CheckBox4->setChecked(true);
         FileMD5.clear();
     }

@@ -1,5 +1,7 @@
 // The settings dialog and the live settings, with real config.ini files.
 #include "settings/Config.h"
+#include "settings/RadioGroup.h"
+#include "app/About.h"
 #include "app/Main.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -36,16 +38,14 @@ protected:
     void SetUp() override { setProgramFolder(dir.path()); }
     void TearDown() override {
         delete ConfigFrm;
-        ConfigFrm = nullptr;
-        delete MainFrm;
+        delete MainFrm; // owns the About box
         MainFrm = nullptr;
+        ConfigFrm = nullptr;
+        AboutFrm = nullptr;
         setProgramFolder({});
     }
     // The start order: the main window, then the settings dialog.
-    void start() {
-        MainFrm = new TMainFrm;
-        ConfigFrm = new TConfigFrm;
-    }
+    void start() { createProgramWindows(); }
     void put(const QByteArray& bytes) { writeFile(ini, bytes); }
     QByteArray bytes() const { return readFile(ini, "<missing>"); }
     struct Live {
