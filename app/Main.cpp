@@ -95,7 +95,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent) {
     setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
 
     // Creation steps.
-    const QString ini = programFolder() + QStringLiteral("config.ini");
+    const QString ini = configFilePath();
     LastCHKDate = readProfileDate(QStringLiteral("Ver"), QStringLiteral("CHKDate"), 0, ini);
     N6->setChecked(readProfileFlag(QStringLiteral("General"), QStringLiteral("OnTop"), false, ini));
     applyOnTop(N6->isChecked());
@@ -278,7 +278,7 @@ void TMainFrm::FormShow() {
 void TMainFrm::startDailyVersionCheck() {}
 
 void TMainFrm::LoadDefs() {
-    TrIDLoadDefs(programFolder());
+    TrIDLoadDefs(defsFolder());
     DefsNum = QString::number(TrIDGetInfo(TRID_GET_DEFSNUM, 0));
     StatusPanel0->setText(QStringLiteral("数据库：") + DefsNum + QStringLiteral("个文件类型"));
 }
@@ -395,7 +395,7 @@ void TMainFrm::setOnTopAndStore(bool on) {
     N6->setChecked(on);
     applyOnTop(on);
     writeProfileFlag(QStringLiteral("General"), QStringLiteral("OnTop"), on,
-                     programFolder() + QStringLiteral("config.ini"));
+                     configFilePath());
 }
 
 void TMainFrm::applyOnTop(bool on) {

@@ -65,7 +65,7 @@ void TAnalyzeThd::RunAnalysis() {
         QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     view->appendLogLine(QString());
     view->appendLogLine(QStringLiteral("正在加载数据库..."));
-    TrIDLoadDefs(programFolder());
+    TrIDLoadDefs(defsFolder());
     view->appendLogLine(QStringLiteral("找到%1个数据！").arg(TrIDGetInfo(TRID_GET_DEFSNUM, 0)));
     view->appendLogLine(QStringLiteral("正在加载目标文件“") + view->pathFieldText() +
                         QStringLiteral("”..."));

@@ -29,7 +29,7 @@ std::optional<std::int64_t> parseDecimal(const QString& text) {
 } // namespace
 
 QString logFilePath() {
-    return programFolder() + QStringLiteral("log.txt");
+    return dataFolder() + QStringLiteral("log.txt");
 }
 
 std::int64_t GetLogSize(const QString& path) {

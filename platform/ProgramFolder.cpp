@@ -29,3 +29,18 @@ QString programFolder() {
         return overrideFolder();
     return executableFolder();
 }
+
+QString dataFolder() {
+    return programFolder();
+}
+
+QString configFilePath() {
+    return dataFolder() + QStringLiteral("config.ini");
+}
+
+QString defsFolder() {
+    const QString data = dataFolder();
+    if (data != programFolder() && QFileInfo(data + QStringLiteral("defs.qpk")).isFile())
+        return data;
+    return programFolder();
+}

@@ -148,7 +148,7 @@ void TConfigFrm::buildControls() {
 }
 
 void TConfigFrm::loadLiveSettings() {
-    configPath_ = programFolder() + QStringLiteral("config.ini");
+    configPath_ = configFilePath();
     const QString& ini = configPath_;
     CheckBox1->setChecked(readProfileFlag(kGeneral, QStringLiteral("AutoAnalyze"), true, ini));
     Edit1->setText(getProfileString(kGeneral, QStringLiteral("OutMax"), QStringLiteral("5"), ini));
