@@ -53,25 +53,32 @@ template <typename Result> unsigned runInOrder(const BatchJob<Result>& job, unsi
         InputItem item;
         std::optional<Result> result;
     };
-    std::mutex m;
+    // `m` guards the window and the results; `sourceMutex` the inputs, so a
+    // slow list (a pipe still being written) holds up no finished result.
+    std::mutex m, sourceMutex;
     std::condition_variable doneCv, roomCv;
     std::deque<Slot> waiting; // taken inputs from number `base` on, in order
     std::size_t base = 0, taken = 0, window = 0;
-    bool stop = false, awaiting = false;
+    bool stop = false, awaiting = false, sourceDone = false;
     unsigned waitingForRoom = 0;
 
     auto worker = [&] {
-        std::unique_lock lock(m);
         while (true) {
-            if (taken >= base + window && !stop) {
-                ++waitingForRoom;
-                roomCv.wait(lock, [&] { return taken < base + window || stop; });
-                --waitingForRoom;
+            {
+                std::unique_lock lock(m);
+                if (taken >= base + window && !stop) {
+                    ++waitingForRoom;
+                    roomCv.wait(lock, [&] { return taken < base + window || stop; });
+                    --waitingForRoom;
+                }
+                if (stop || sourceDone)
+                    return;
             }
-            if (stop)
-                return;
+            std::unique_lock source(sourceMutex);
             auto item = take();
+            std::unique_lock lock(m);
             if (!item) {
+                sourceDone = true;
                 doneCv.notify_one(); // the reporting may wait for the end
                 return;
             }
@@ -79,6 +86,7 @@ template <typename Result> unsigned runInOrder(const BatchJob<Result>& job, unsi
             waiting.push_back({std::move(*item), std::nullopt});
             const InputItem& mine = waiting.back().item; // deque: stays in place
             lock.unlock();
+            source.unlock();
             Result r = job.work(mine);
             lock.lock();
             waiting[i - base].result = std::move(r);
@@ -112,7 +120,7 @@ template <typename Result> unsigned runInOrder(const BatchJob<Result>& job, unsi
             awaiting = true;
             doneCv.wait(lock, [&] {
                 return (!waiting.empty() && waiting.front().result) ||
-                       (exhausted && ahead.empty() && waiting.empty());
+                       (sourceDone && waiting.empty());
             });
             awaiting = false;
             while (!waiting.empty() && waiting.front().result) {

@@ -68,7 +68,10 @@ bool readStreamSample(int fd, FileSample& out, std::string& error) {
     }
     out.head.resize(got);
     out.size = got;
-    if (got < kHeadSize) {
+    // A device (a terminal, /dev/zero) may never end: its first block is taken
+    // as all there is.
+    const bool stream = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+    if (got < kHeadSize || !stream) {
         std::size_t n = std::min<std::size_t>(got, kTailSize);
         out.tail.assign(out.head.end() - static_cast<std::ptrdiff_t>(n), out.head.end());
         return true;

@@ -1,8 +1,9 @@
 // The sample of the data on an open descriptor (standard input), holding only
 // what the engine looks at: the first block, the last few KiB and a large ZIP
 // archive's central directory. A regular file is read at those places only;
-// a pipe is read through to its end (so the end of the data is known) while
-// just a bounded window of its latest bytes is kept.
+// a pipe or socket is read through to its end (so the end of the data is
+// known) while just a bounded window of its latest bytes is kept; a device
+// gives its first block only.
 #pragma once
 
 #include "engine/FileSample.h"
