@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
     app.footer(kFooter);
     app.get_formatter()->column_width(kOptionColumn);
     app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "print the help of every command");
     bool version = false;
     app.add_flag("--version", version, wrapped("print the version"));
 
@@ -236,6 +238,22 @@ int main(int argc, char** argv) {
     }
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForAllHelp&) {
+        // One section per command, as help2man lays out a manual page.
+        std::cout << app.help();
+        for (const auto* sub : app.get_subcommands({})) {
+            std::cout << "\n" << sub->get_name() << " command:\n";
+            std::istringstream lines(sub->help("quarvex-defs"));
+            for (std::string line; std::getline(lines, line);) {
+                bool repeated = line.rfind("Exit status", 0) == 0 || line.rfind("Run '", 0) == 0 ||
+                                line.find("-h,--help ") != std::string::npos ||
+                                line.find("  --help-all ") != std::string::npos;
+                if (!repeated)
+                    std::cout << "  " << line << "\n";
+            }
+        }
+        std::cout << std::flush;
+        return std::cout ? 0 : 1;
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help() << std::flush; // the chosen command's help, if any
         return std::cout ? 0 : 1;

@@ -194,7 +194,7 @@ int run(Options& o) {
     namespace qt = quarvex::tools;
     qt::InputSource source({o.files, o.lists, o.recurse, o.nul});
     auto next = [&] { return source.next(); };
-    if (o.md5)
+    if (o.md5 && !o.version)
         return qt::runMd5Mode(next, stdout, stderr);
 
     if (o.defs.empty())
