@@ -218,8 +218,9 @@ std::string formatText(const std::string& path, const std::vector<Candidate>& cs
     std::size_t shown = std::min(cs.size(), maxCandidates);
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& c = cs[i];
-        out += "  " + padShare(shareTenths(c.points, sum)) + " (." + c.ext + ") " + c.type + " [" +
-               std::to_string(c.points) + "]\n";
+        // Texts from the package are escaped like names: it may come from anywhere.
+        out += "  " + padShare(shareTenths(c.points, sum)) + " (." + escapeName(c.ext) + ") " +
+               escapeName(c.type) + " [" + std::to_string(c.points) + "]\n";
     }
     return out;
 }
@@ -252,7 +253,7 @@ std::string formatJson(const std::string& path, const std::vector<Candidate>& cs
 
 std::string formatMimeType(const std::string& path, const std::vector<Candidate>& cs,
                            bool emptyFile, bool brief) {
-    std::string type = !cs.empty() ? mimeTypeOf(cs.front())
+    std::string type = !cs.empty() ? escapeName(mimeTypeOf(cs.front()))
                        : emptyFile ? "inode/x-empty"
                                    : "application/octet-stream";
     return (brief ? "" : escapeName(path) + ": ") + type + "\n";
@@ -264,7 +265,7 @@ std::string formatExtMismatch(const std::string& path, const ExtMismatch& m, con
     for (std::size_t i = 0; i < m.expected.size(); ++i)
         expected += (i ? "/." : ".") + m.expected[i];
     return (brief ? "" : escapeName(path) + ": ") + "extension ." + escapeName(m.found) +
-           ", expected " + expected + " (" + best.type + ")\n";
+           ", expected " + escapeName(expected) + " (" + escapeName(best.type) + ")\n";
 }
 
 } // namespace quarvex::tools

@@ -2,6 +2,7 @@
 // checks, escaped and non-UTF-8 names, and what happens when the output
 // cannot be written.
 #include "IdFixture.h"
+#include "engine/Package.h"
 
 using namespace quarvex::test;
 namespace fs = std::filesystem;
@@ -85,6 +86,25 @@ TEST_F(QuarvexId, ControlCharactersInNamesAreEscapedInText) {
     auto missing = id({"gone\r\x07"});
     EXPECT_NE(missing.err.find("quarvex-id: gone\\r\\x07: No such file"), std::string::npos)
         << missing.err;
+    // Texts from a package are escaped too: it may come from anywhere.
+    quarvex::Definition d;
+    d.type = "Red\x1b[31m type";
+    d.ext = "R\nX";
+    d.mime = "a/\x07" "bell";
+    quarvex::Clause at;
+    std::string error;
+    ASSERT_TRUE(quarvex::parsePattern("\"REDX\"", at.pattern, error)) << error;
+    d.clauses.push_back(at);
+    quarvex::Package hostile;
+    hostile.definitions.push_back(d);
+    auto bytes = hostile.serialize();
+    writeFile(dir_ / "hostile.qpk", quarvex::test::Bytes(bytes.begin(), bytes.end()));
+    writeFile(dir_ / "red", "REDX");
+    auto red = id({"--defs", (dir_ / "hostile.qpk").string(), "red"});
+    EXPECT_EQ(red.out, "red\n  100.0% (.R\\nX) Red\\x1B[31m type [40]\n") << red.err;
+    EXPECT_EQ(id({"--defs", (dir_ / "hostile.qpk").string(), "--mime-type", "red"}).out,
+              "red: a/\\x07bell\n");
+
     // Plain names, UTF-8 included, and lone backslashes stay as they are.
     writeFile(dir_ / "中文 a\\b", "SIXBYTES");
     EXPECT_EQ(id({"--mime-type", "中文 a\\b"}).out, "中文 a\\b: a/six\n");
