@@ -1,6 +1,7 @@
 // The template part of OrderedBatch.h.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
