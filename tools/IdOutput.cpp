@@ -1,5 +1,7 @@
 #include "tools/IdOutput.h"
 
+#include "engine/ShareRule.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -57,23 +59,17 @@ std::vector<std::string> splitExtensions(const std::string& ext) {
     return out;
 }
 
-std::string padShare(unsigned tenths) {
+std::string padShare(const std::string& decimal) {
     char share[16];
-    std::snprintf(share, sizeof share, "%6s", (formatShare(tenths) + "%").c_str());
+    std::snprintf(share, sizeof share, "%6s", (decimal + "%").c_str());
     return share;
 }
 
 } // namespace
 
-unsigned shareTenths(std::uint64_t points, std::uint64_t sum) {
-    if (sum == 0)
-        return 0;
-    unsigned __int128 num = static_cast<unsigned __int128>(points) * 2000 + sum;
-    return static_cast<unsigned>(num / (static_cast<unsigned __int128>(sum) * 2));
-}
-
-std::string formatShare(unsigned tenths) {
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+std::string shareDecimal(std::uint64_t points, std::uint64_t sum, std::size_t count) {
+    return shareOneDecimal(candidateShare(static_cast<std::int64_t>(points),
+                                          static_cast<std::int64_t>(sum), static_cast<int>(count)));
 }
 
 std::string jsonString(const std::string& s) {
@@ -219,7 +215,7 @@ std::string formatText(const std::string& path, const std::vector<Candidate>& cs
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& c = cs[i];
         // Texts from the package are escaped like names: it may come from anywhere.
-        out += "  " + padShare(shareTenths(c.points, sum)) + " (." + escapeName(c.ext) + ") " +
+        out += "  " + padShare(shareDecimal(c.points, sum, cs.size())) + " (." + escapeName(c.ext) + ") " +
                escapeName(c.type) + " [" + std::to_string(c.points) + "]\n";
     }
     return out;
@@ -243,7 +239,7 @@ std::string formatJson(const std::string& path, const std::vector<Candidate>& cs
         const auto& c = cs[i];
         if (i)
             out += ", ";
-        out += "{\"share\": " + formatShare(shareTenths(c.points, sum)) +
+        out += "{\"share\": " + shareDecimal(c.points, sum, cs.size()) +
                ", \"ext\": " + jsonString(c.ext) + ", \"type\": " + jsonString(c.type) +
                ", \"mime\": " + jsonString(c.mime) + ", \"points\": " + std::to_string(c.points) +
                "}";

@@ -14,10 +14,9 @@ namespace quarvex::tools {
 
 inline constexpr std::size_t kAllCandidates = std::numeric_limits<std::size_t>::max();
 
-// A candidate's share of the points of all candidates, in tenths of a percent,
-// rounded half up: 1 point of 16 gives 63 (6.3%).
-unsigned shareTenths(std::uint64_t points, std::uint64_t sum);
-std::string formatShare(unsigned tenths); // "6.3"
+// A candidate's share of all count candidates' sum of points, by the share
+// rule the window uses too: "6.3".
+std::string shareDecimal(std::uint64_t points, std::uint64_t sum, std::size_t count);
 
 // Quoted and escaped for JSON. Bytes that are not part of valid UTF-8 become
 // lone surrogates \udcXX (byte 0xXX -> U+DC00+0xXX), so a reader decoding
