@@ -70,7 +70,7 @@ std::vector<Definition> userDefinitions(const fs::path& folder,
 
 fs::path userDefinitionsFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
-    // The base directory spec: a relative path is to be ignored.
+    // As the XDG base directories have it, a relative path is ignored.
     if (data && *data == '/')
         return fs::path(data) / "quarvex" / "defs";
     const char* home = std::getenv("HOME");
