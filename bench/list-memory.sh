@@ -8,6 +8,9 @@
 #   OLD_QUARVEX_ID=path bench/list-memory.sh     also measure a build that still
 #                                                read its list from '-' on stdin
 #   PEER=0 bench/list-memory.sh                  leave file(1) out
+#   FOLDER=files bench/list-memory.sh            a shorter folder name in each
+#                                                listed path (default: one that
+#                                                makes paths 36-40 bytes long)
 #
 # Without QUARVEX_ID it builds a Release quarvex-id in build-bench-list/.
 set -euo pipefail
@@ -24,18 +27,19 @@ fi
 qid=$(realpath "$qid")
 
 work=$PWD/bench/out/list-memory
-mkdir -p "$work/files"
-printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\10\0\0\0\0' > "$work/files/image.png"
-printf 'GIF89a\1\0\1\0\0\0\0;' > "$work/files/anim.gif"
-printf '%%PDF-1.4\n%%EOF\n' > "$work/files/doc.pdf"
-printf '#!/bin/sh\necho hello\n' > "$work/files/script.sh"
-printf 'plain words of text\n' > "$work/files/notes.txt"
+folder=${FOLDER:-small-sample-files-named-in-a-list}
+mkdir -p "$work/$folder"
+cd "$work/$folder"
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\10\0\0\0\0' > image.png
+printf 'GIF89a\1\0\1\0\0\0\0;' > anim.gif
+printf '%%PDF-1.4\n%%EOF\n' > doc.pdf
+printf '#!/bin/sh\necho hello\n' > script.sh
+printf 'plain words of text\n' > notes.txt
+cd - > /dev/null
 names=(image.png anim.gif doc.pdf script.sh notes.txt)
 list=$work/names.txt
-if [ ! -f "$list" ] || [ "$(wc -l < "$list")" -ne "$n" ]; then
-  awk -v n="$n" 'BEGIN { split("image.png anim.gif doc.pdf script.sh notes.txt", f, " ");
-                         for (i = 0; i < n; i++) print "files/" f[i % 5 + 1] }' > "$list"
-fi
+awk -v n="$n" -v d="$folder" 'BEGIN { split("image.png anim.gif doc.pdf script.sh notes.txt", f, " ");
+                                      for (i = 0; i < n; i++) print d "/" f[i % 5 + 1] }' > "$list"
 listMiB=$(awk -v b="$(stat -c %s "$list")" 'BEGIN { printf "%.1f", b / 1048576 }')
 
 # One run: prints "peak-MiB wall-seconds".

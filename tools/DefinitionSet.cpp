@@ -43,9 +43,11 @@ std::vector<Definition> userDefinitions(const fs::path& folder,
     if (fs::is_regular_file(compiled, ec) && fs::last_write_time(compiled, ec) >= newest && !ec) {
         std::string error;
         Package p = Package::loadFile(compiled, &error);
-        if (!p.definitions.empty() || sources.empty())
+        if (!p.definitions.empty())
             return std::move(p.definitions);
-        warnings.push_back(compiled.string() + ": " + error + "; using the sources");
+        warnings.push_back(compiled.string() + ": " +
+                           (error.empty() ? "no valid definitions" : error) +
+                           (sources.empty() ? "" : "; using the sources"));
     }
     std::vector<Definition> out;
     for (const auto& src : sources) {
@@ -68,7 +70,7 @@ std::vector<Definition> userDefinitions(const fs::path& folder,
 
 fs::path userDefinitionsFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
-    // The base directory spec: a relative path is to be ignored.
+    // As the XDG base directories have it, a relative path is ignored.
     if (data && *data == '/')
         return fs::path(data) / "quarvex" / "defs";
     const char* home = std::getenv("HOME");

@@ -96,6 +96,10 @@ int build(BuildOptions o) {
         std::cerr << "quarvex-defs: cannot write " << out << ": " << ec.message() << "\n";
         return 1;
     }
+    // The rename changed the folder's time after the package was written; the
+    // package must not look older than its folder, or it would count as stale.
+    if (o.user)
+        fs::last_write_time(out, fs::file_time_type::clock::now(), ec);
     std::cout << package.definitions.size() << " definitions -> " << out.string() << "\n";
     return 0;
 }

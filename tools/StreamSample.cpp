@@ -56,9 +56,15 @@ bool readStreamSample(int fd, FileSample& out, std::string& error) {
         error = std::strerror(errno);
         return false;
     }
-    // A regular file on standard input is read like any named file.
-    if (S_ISREG(st.st_mode))
-        return FileSample::read("/proc/self/fd/" + std::to_string(fd), out, error);
+    // A regular file on standard input is read like any named file; without
+    // /proc it is read through like a pipe.
+    if (S_ISREG(st.st_mode)) {
+        if (FileSample::read("/proc/self/fd/" + std::to_string(fd), out, error))
+            return true;
+        if (::access("/proc/self/fd", F_OK) == 0)
+            return false;
+        out = {};
+    }
 
     std::size_t got = 0;
     out.head.resize(kHeadSize);
@@ -70,7 +76,7 @@ bool readStreamSample(int fd, FileSample& out, std::string& error) {
     out.size = got;
     // A device (a terminal, /dev/zero) may never end: its first block is taken
     // as all there is.
-    const bool stream = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+    const bool stream = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISREG(st.st_mode);
     if (got < kHeadSize || !stream) {
         std::size_t n = std::min<std::size_t>(got, kTailSize);
         out.tail.assign(out.head.end() - static_cast<std::ptrdiff_t>(n), out.head.end());

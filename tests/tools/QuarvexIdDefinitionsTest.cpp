@@ -65,11 +65,11 @@ TEST_F(QuarvexId, UserDefinitionsCountWithoutRebuildingThePackage) {
     auto built = runTool(QUARVEX_DEFS, {"build", "--user"}, run);
     ASSERT_EQ(built.exitCode, 0) << built.err;
     ASSERT_TRUE(fs::exists(folder / "user.qpk"));
+    EXPECT_GE(fs::last_write_time(folder / "user.qpk"), fs::last_write_time(folder));
     const std::string broken = "type = Mine\next = MIN\nmime = a/mine\nat 0 = ZZ\n";
     writeFile(folder / "mine.qdef", broken);
     const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
     fs::last_write_time(folder / "mine.qdef", hourAgo);
-    fs::last_write_time(folder, hourAgo);
     auto compiled = withUser({"--mime-type", "mine"});
     EXPECT_EQ(compiled.out, "mine: a/mine\n");
     EXPECT_TRUE(compiled.err.empty()) << compiled.err;

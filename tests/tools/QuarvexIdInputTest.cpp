@@ -195,6 +195,31 @@ TEST_F(QuarvexId, HugeThreadCountsAreCappedAndKeepTheOrder) {
     }
 }
 
+TEST_F(QuarvexId, ThreadsThatCannotBeCreatedAreDoneWithout) {
+    // Under a limit of one process for its user, no worker thread can start.
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 ||
+        ::access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "needs root, setpriv and prlimit to run under another user's limit";
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    std::vector<std::string> args = {"--mime-type", "-j", "8"};
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        std::string name = "f" + std::to_string(i);
+        writeFile(dir_ / name, i % 2 ? "OTHER" : "SIXBYTES");
+        args.push_back(name);
+        expected += name + (i % 2 ? ": a/other\n" : ": a/six\n");
+    }
+    ToolRun run;
+    // A user id of no one, so that only this process counts against the limit.
+    run.wrap = {"/usr/bin/prlimit", "--nproc=1:1",   "/usr/bin/setpriv",
+                "--reuid=54321",    "--regid=54321", "--clear-groups"};
+    auto r = id(args, run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+}
+
 TEST_F(QuarvexId, UnreadableFoldersUnderRecursionAreNamedAndFail) {
     fs::create_directories(dir_ / "tree" / "locked");
     fs::create_directories(dir_ / "tree" / "open");

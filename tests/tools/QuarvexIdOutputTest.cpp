@@ -90,7 +90,8 @@ TEST_F(QuarvexId, ControlCharactersInNamesAreEscapedInText) {
     quarvex::Definition d;
     d.type = "Red\x1b[31m type";
     d.ext = "R\nX";
-    d.mime = "a/\x07" "bell";
+    d.mime = "a/\x07"
+             "bell";
     quarvex::Clause at;
     std::string error;
     ASSERT_TRUE(quarvex::parsePattern("\"REDX\"", at.pattern, error)) << error;
