@@ -11,6 +11,7 @@ QUARVEX_PACKAGES=(
   xvfb xauth fonts-noto-cjk
   file python3
   libcli11-dev help2man
+  pybind11-dev python3-dev python3-dask python3-distributed
 )
 
 missing=()
