@@ -42,6 +42,27 @@ def odd_tree(root):
     os.symlink("nowhere", os.path.join(root, "dangling"))
 
 
+class Refusals(unittest.TestCase):
+    """What stops a scan before any cluster starts, with quarvex-id's status 2."""
+
+    def test_usage_errors_and_unusable_packages(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            damaged = os.path.join(tmp, "damaged.qpk")
+            with open(damaged, "wb") as f:
+                f.write(b"QVXPKG" + bytes(100))
+            for args, message in [
+                ((), "PATH"),
+                (("--workers", "0", tmp), "--workers"),
+                (("--chunk-size", "0", tmp), "--chunk-size"),
+                (("--workers", "2", "--scheduler", "tcp://127.0.0.1:1", tmp), "not allowed"),
+                (("--defs", damaged, tmp), damaged),
+            ]:
+                with self.subTest(args=args):
+                    rc, lines, err = scan(*args)
+                    self.assertEqual((rc, lines), (2, []))
+                    self.assertIn(message, err)
+
+
 class LocalCluster(unittest.TestCase):
     def test_two_worker_processes_print_quarvex_ids_lines_for_the_corpus(self):
         support.need_tools()
