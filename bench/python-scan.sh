@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Files per second of `python3 -m quarvex.scan` with two local worker
 # processes against `quarvex-id -j 2 --json -r` on the same tree, as a ratio.
-# The tree is the corpus hard-linked COPIES times (default 20), so it costs no
+# The tree is the corpus hard-linked COPIES times (default 40), so it costs no
 # disk space. Each way runs RUNS times (default 3), taking turns, after one
 # warm-up pass; the table shows the median. Two scan figures: with the local
 # cluster started by the scan itself, and against a scheduler and two workers
-# that are already running (what a long-lived cluster pays per scan).
+# that are already running (what a long-lived cluster pays per scan). A scan
+# of one file on the running cluster gives the fixed cost of a scan (starting
+# Python, importing dask, connecting), and the last row leaves it out.
 # Raw timings go to bench/out/python-scan.*.
 # Usage: bench/python-scan.sh [CORPUS_DIR]   (default /work/shared/corpus)
 set -euo pipefail
@@ -14,7 +16,7 @@ CORPUS="$(cd "${1:-/work/shared/corpus}" && pwd)"
 OUT="$ROOT/bench/out"
 BUILD="$ROOT/build-bench"
 PY=/usr/bin/python3
-COPIES="${COPIES:-20}"
+COPIES="${COPIES:-40}"
 RUNS="${RUNS:-3}"
 mkdir -p "$OUT"
 
@@ -52,6 +54,7 @@ PY
 ID=("$BUILD/bin/quarvex-id" -j 2 --json -r "$TREE")
 LOCAL=("$PY" -m quarvex.scan --workers 2 "$TREE")
 REMOTE=("$PY" -m quarvex.scan --scheduler "$ADDRESS" "$TREE")
+ONE=("$PY" -m quarvex.scan --scheduler "$ADDRESS" "$CORPUS/manifest.tsv")
 
 # The warm-up pass also checks that the three print the same lines.
 "${ID[@]}" | sort > "$OUT/python-scan.id.txt"
@@ -73,6 +76,7 @@ for _ in $(seq "$RUNS"); do
   echo "id $(seconds "${ID[@]}")" >> "$OUT/python-scan.timing"
   echo "local $(seconds "${LOCAL[@]}")" >> "$OUT/python-scan.timing"
   echo "remote $(seconds "${REMOTE[@]}")" >> "$OUT/python-scan.timing"
+  echo "one $(seconds "${ONE[@]}")" >> "$OUT/python-scan.timing"
 done
 
 "$PY" - "$OUT/python-scan.timing" "$N" <<'PY'
@@ -95,4 +99,8 @@ print(f"| {'way':47} | seconds | files/s | ratio to quarvex-id |")
 print(f"|{'-' * 49}|---------|---------|---------------------|")
 for label, way in rows:
     print(f"| {label:47} | {med[way]:7.2f} | {fps[way]:7.0f} | {fps[way] / fps['id']:19.2f} |")
+steady = n / max(med["remote"] - med["one"], 1e-9)
+print(f"| {'  the same without the fixed cost of a scan':47} | {med['remote'] - med['one']:7.2f} "
+      f"| {steady:7.0f} | {steady / fps['id']:19.2f} |")
+print(f"fixed cost of a scan (one file, running cluster): {med['one']:.2f} s")
 PY
