@@ -51,10 +51,10 @@ with Client(sys.argv[1], timeout=120) as c:
     c.wait_for_workers(2, timeout=120)
 PY
 
-ID=("$BUILD/bin/quarvex-id" -j 2 --json -r "$TREE")
-LOCAL=("$PY" -m quarvex.scan --workers 2 "$TREE")
-REMOTE=("$PY" -m quarvex.scan --scheduler "$ADDRESS" "$TREE")
-ONE=("$PY" -m quarvex.scan --scheduler "$ADDRESS" "$CORPUS/manifest.tsv")
+ID=("$BUILD/bin/quarvex-id" --no-user-defs -j 2 --json -r "$TREE")
+LOCAL=("$PY" -m quarvex.scan --no-user-defs --workers 2 "$TREE")
+REMOTE=("$PY" -m quarvex.scan --no-user-defs --scheduler "$ADDRESS" "$TREE")
+ONE=("$PY" -m quarvex.scan --no-user-defs --scheduler "$ADDRESS" "$CORPUS/manifest.tsv")
 
 # The warm-up pass also checks that the three print the same lines.
 "${ID[@]}" | sort > "$OUT/python-scan.id.txt"

@@ -4,17 +4,21 @@
 // interpreter lock.
 #include "engine/Engine.h"
 #include "python/ByteSample.h"
-#include "tools/FileList.h"
+#include "tools/DefinitionSet.h"
 #include "tools/IdOutput.h"
+#include "tools/InputSource.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
 namespace py = pybind11;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,38 +54,49 @@ py::str text(const std::string& s) {
     throw py::error_already_set();
 }
 
-std::vector<Candidate> shown(std::vector<Candidate> all, std::optional<std::size_t> limit) {
-    if (limit && all.size() > *limit)
-        all.resize(*limit);
-    return all;
-}
-
-py::list candidateTuples(const std::vector<Candidate>& cs) {
+// Each candidate with its share of all the file's candidates' points (so
+// the shares do not change with limit), best first, cut to limit.
+py::list candidateTuples(const std::vector<Candidate>& cs, std::optional<std::size_t> limit) {
     std::uint64_t sum = 0;
     for (const auto& c : cs)
         sum += c.points;
+    std::size_t n = std::min(cs.size(), limit.value_or(cs.size()));
     py::list out;
-    for (const auto& c : cs) {
-        double share = quarvex::tools::shareTenths(c.points, sum) / 10.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Candidate& c = cs[i];
+        double share = std::stod(quarvex::tools::shareDecimal(c.points, sum, cs.size()));
         out.append(py::make_tuple(share, text(c.ext), text(c.type), c.points, text(c.mime)));
     }
     return out;
 }
 
-// A loaded package and its matcher; immutable, so any thread may use it.
+quarvex::tools::JsonOptions jsonOptions(std::optional<std::size_t> limit) {
+    return {limit.value_or(quarvex::tools::kAllCandidates), false};
+}
+
+// The definitions quarvex-id would use with the same packages: those of each
+// package, then (with userDefs) the user's own. Immutable, so any thread may
+// use it.
 class PyEngine {
 public:
-    explicit PyEngine(const std::string& packagePath) {
-        std::string error;
+    PyEngine(const std::vector<std::string>& packages, bool userDefs) {
+        quarvex::tools::DefinitionSet set;
         {
             py::gil_scoped_release unlocked;
-            engine_ = Engine::fromFile(packagePath, &error);
+            set = quarvex::tools::loadDefinitions(
+                packages, userDefs ? quarvex::tools::userDefinitionsFolder() : fs::path());
+            if (set.error.empty())
+                engine_ = std::make_shared<const Engine>(std::move(set.package));
         }
-        if (engine_->definitionCount() == 0)
-            throw PackageError(packagePath + ": " + error);
+        if (!set.error.empty())
+            throw PackageError(set.error);
+        warnings_ = std::move(set.warnings);
+        userDefinitions_ = set.userDefinitions;
     }
 
     std::size_t definitionCount() const { return engine_->definitionCount(); }
+    std::size_t userDefinitions() const { return userDefinitions_; }
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
     py::list identify(const std::string& path, std::optional<std::size_t> limit) const {
         quarvex::Identification r;
@@ -91,7 +106,7 @@ public:
         }
         if (!r.ok)
             raiseUnreadable(path, r.error);
-        return candidateTuples(shown(std::move(r.candidates), limit));
+        return candidateTuples(r.candidates, limit);
     }
 
     py::list identifyBytes(const py::buffer& data, std::optional<std::size_t> limit) const {
@@ -108,7 +123,7 @@ public:
             py::gil_scoped_release unlocked;
             cs = engine_->identify(sample);
         }
-        return candidateTuples(shown(std::move(cs), limit));
+        return candidateTuples(cs, limit);
     }
 
     // quarvex-id --json's line for one file, newline included.
@@ -119,7 +134,7 @@ public:
             py::gil_scoped_release unlocked;
             r = engine_->identifyFile(path);
             if (r.ok)
-                line = quarvex::tools::formatJson(path, shown(std::move(r.candidates), limit));
+                line = quarvex::tools::formatJson(path, r.candidates, jsonOptions(limit));
         }
         if (!r.ok)
             raiseUnreadable(path, r.error);
@@ -127,7 +142,8 @@ public:
     }
 
     // The lines of many files in one call, so a batch pays for one crossing:
-    // (line, None) for each file answered, (None, error) for each unreadable.
+    // (line, None) for each file answered, (None, message) for each that
+    // could not be read, worded as quarvex-id words it.
     py::list jsonLines(const std::vector<std::string>& paths,
                        std::optional<std::size_t> limit) const {
         std::vector<std::pair<bool, std::string>> results(paths.size());
@@ -136,9 +152,9 @@ public:
             for (std::size_t i = 0; i < paths.size(); ++i) {
                 quarvex::Identification r = engine_->identifyFile(paths[i]);
                 results[i] =
-                    r.ok ? std::pair{true, quarvex::tools::formatJson(
-                                               paths[i], shown(std::move(r.candidates), limit))}
-                         : std::pair{false, std::move(r.error)};
+                    r.ok ? std::pair{true, quarvex::tools::formatJson(paths[i], r.candidates,
+                                                                      jsonOptions(limit))}
+                         : std::pair{false, quarvex::tools::escapeName(paths[i]) + ": " + r.error};
             }
         }
         py::list out;
@@ -150,7 +166,27 @@ public:
 
 private:
     std::shared_ptr<const Engine> engine_;
+    std::vector<std::string> warnings_;
+    std::size_t userDefinitions_ = 0;
 };
+
+// quarvex-id's list of files for FILE arguments: with recurse, each folder
+// becomes the files below it. (path, None) for each file, (path, message)
+// for each folder that could not be read.
+py::list inputItems(const std::vector<std::string>& files, bool recurse) {
+    std::vector<quarvex::tools::InputItem> items;
+    {
+        py::gil_scoped_release unlocked;
+        quarvex::tools::InputSource source({files, {}, recurse, false});
+        while (auto item = source.next())
+            items.push_back(std::move(*item));
+    }
+    py::list out;
+    for (const auto& item : items)
+        out.append(py::make_tuple(py::bytes(item.path),
+                                  item.error.empty() ? py::object(py::none()) : text(item.error)));
+    return out;
+}
 
 } // namespace
 
@@ -159,26 +195,17 @@ PYBIND11_MODULE(_quarvex, m) {
     py::register_exception<PackageError>(m, "PackageError");
 
     py::class_<PyEngine>(m, "Engine")
-        .def(py::init<const std::string&>(), py::arg("package_path"))
+        .def(py::init<const std::vector<std::string>&, bool>(), py::arg("packages"),
+             py::arg("user_defs"))
         .def_property_readonly("definition_count", &PyEngine::definitionCount)
+        .def_property_readonly("user_definitions", &PyEngine::userDefinitions)
+        .def_property_readonly("warnings", &PyEngine::warnings)
         .def("identify", &PyEngine::identify, py::arg("path"), py::arg("limit"))
         .def("identify_bytes", &PyEngine::identifyBytes, py::arg("data"), py::arg("limit"))
         .def("json_line", &PyEngine::jsonLine, py::arg("path"), py::arg("limit"))
         .def("json_lines", &PyEngine::jsonLines, py::arg("paths"), py::arg("limit"));
 
-    m.def(
-        "expand_paths",
-        [](const std::vector<std::string>& paths, bool recurse) {
-            std::vector<std::string> out;
-            {
-                py::gil_scoped_release unlocked;
-                out = quarvex::tools::expandPaths(paths, recurse);
-            }
-            py::list list;
-            for (const auto& p : out)
-                list.append(py::bytes(p));
-            return list;
-        },
-        py::arg("paths"), py::arg("recurse"),
-        "quarvex-id's list of files: with recurse, each folder becomes the files below it.");
+    m.def("input_items", &inputItems, py::arg("files"), py::arg("recurse"));
+    m.def("user_definitions_folder",
+          [] { return py::bytes(quarvex::tools::userDefinitionsFolder().string()); });
 }

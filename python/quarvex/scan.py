@@ -6,8 +6,8 @@ Prints the JSON lines of `quarvex-id --json -r PATH...`, one per file, in the
 order the batches finish. Without --scheduler it starts a local cluster of N
 worker processes (default: one per core). The files are listed here and read
 by the workers, so with a remote cluster every worker must see them under the
-same paths. Exit status as quarvex-id's: 0 every file answered, 1 some file
-could not be read (named on standard error), 2 usage error or no usable
+same paths. Exit status as quarvex-id's: 0 every file answered, 1 some file or
+folder could not be read (named on standard error), 2 usage error or no usable
 definitions package.
 """
 
@@ -46,7 +46,11 @@ def parse_args(argv):
     p.add_argument(
         "--chunk-size", type=int, metavar="FILES", help="files per task (default: from the count)"
     )
-    p.add_argument("--defs", metavar="PATH", help="definitions package (a path every worker sees)")
+    p.add_argument("--defs", metavar="PATH", action="append",
+                   help="definitions package, may be given several times (a path every worker "
+                   "sees; default: defs.qpk beside the module or in the program folder)")
+    p.add_argument("--no-user-defs", action="store_true",
+                   help="leave out the definitions of the user's folder")
     p.add_argument("-n", type=int, default=quarvex.SHOWN, metavar="N",
                    help="candidates per file (default %(default)s)")
     args = p.parse_args(argv)
@@ -55,6 +59,8 @@ def parse_args(argv):
             p.error(f"--{name.replace('_', '-')} needs 1 or more")
     if args.n < 0:
         p.error("-n needs 0 or more")
+    if "-" in args.paths:
+        p.error("standard input cannot be spread over a cluster; name files or folders")
     return args
 
 
@@ -87,47 +93,55 @@ class Progress:
 
 def main(argv=None):
     args = parse_args(argv)
-    defs = os.path.abspath(args.defs) if args.defs else None
+    defs = [os.path.abspath(p) for p in args.defs] if args.defs else None
+    user_defs = not args.no_user_defs
     try:
-        quarvex._engine_for(defs)  # a package that does not load here stops the scan before it starts
+        # Definitions that do not load here stop the scan before it starts.
+        quarvex._engine_for(defs, user_defs)
     except quarvex.PackageError as e:
         print(f"quarvex.scan: {e}", file=sys.stderr)
         return EXIT_USAGE
-    paths = _quarvex.expand_paths([os.fsencode(p) for p in args.paths], True)
+    paths, status = [], 0
+    for path, error in _quarvex.input_items([os.fsencode(p) for p in args.paths], True):
+        if error is None:
+            paths.append(path)
+        else:  # a folder that could not be read
+            print(f"quarvex.scan: {error}", file=sys.stderr)
+            status = EXIT_UNREADABLE
 
     from distributed import Client, LocalCluster
 
     if args.scheduler:
         with Client(args.scheduler) as client:
             workers = max(1, len(client.scheduler_info()["workers"]))
-            return run(client, paths, workers, args, defs)
+            return max(status, run(client, paths, workers, args, defs, user_defs))
     workers = args.workers or os.cpu_count() or 1
     with LocalCluster(
         n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None
     ) as cluster, Client(cluster) as client:
-        return run(client, paths, workers, args, defs)
+        return max(status, run(client, paths, workers, args, defs, user_defs))
 
 
-def run(client, paths, workers, args, defs):
+def run(client, paths, workers, args, defs, user_defs):
     """Sends the paths out in chunks and writes each chunk's lines as it
     comes back. Returns the exit status."""
     from distributed import as_completed
 
     size = args.chunk_size or chunk_size(len(paths), workers)
     chunks = [paths[i : i + size] for i in range(0, len(paths), size)]
-    futures = client.map(_batch.json_lines, chunks, defs=defs, limit=args.n, pure=False)
-    chunk_of = {f.key: c for f, c in zip(futures, chunks)}
+    futures = client.map(_batch.json_lines, chunks, defs=defs, user_defs=user_defs, limit=args.n,
+                         pure=False)
     progress = Progress(len(paths))
     out = sys.stdout.buffer
     status = 0
     try:
-        for future, results in as_completed(futures, with_results=True):
-            for path, (line, error) in zip(chunk_of.pop(future.key), results):
+        for _, results in as_completed(futures, with_results=True):
+            for line, error in results:
                 if error is None:
                     out.write(line.encode("utf-8"))
                 else:
                     progress.close()
-                    print(f"quarvex.scan: {os.fsdecode(path)}: {error}", file=sys.stderr)
+                    print(f"quarvex.scan: {error}", file=sys.stderr)
                     status = EXIT_UNREADABLE
             progress.advance(len(results))
     except quarvex.PackageError as e:  # a worker that has no usable package

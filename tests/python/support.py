@@ -23,26 +23,27 @@ def need_corpus():
         raise unittest.SkipTest(f"no corpus at {CORPUS!r}")
 
 
-def quarvex_id(*args):
+def quarvex_id(*args, env=None):
     """Runs quarvex-id; returns (exit status, output lines, standard error)."""
-    r = subprocess.run([QUARVEX_ID, *args], capture_output=True, stdin=subprocess.DEVNULL)
+    r = subprocess.run([QUARVEX_ID, *args], capture_output=True, stdin=subprocess.DEVNULL, env=env)
     return r.returncode, r.stdout.decode().splitlines(keepends=True), r.stderr.decode()
 
 
 def by_path(lines):
-    """quarvex-id --json lines as {path: [(share, ext, type, points), ...]}."""
+    """quarvex-id --json lines as {path: [(share, ext, type, mime, points), ...]}."""
     out = {}
     for line in lines:
         record = json.loads(line)
         out[record["path"]] = [
-            (c["share"], c["ext"], c["type"], c["points"]) for c in record["candidates"]
+            (c["share"], c["ext"], c["type"], c["mime"], c["points"])
+            for c in record["candidates"]
         ]
     return out
 
 
 def shown(candidates):
     """The fields quarvex-id --json prints, from quarvex.Candidate values."""
-    return [(c.share, c.ext, c.type, c.points) for c in candidates]
+    return [(c.share, c.ext, c.type, c.mime, c.points) for c in candidates]
 
 
 def build_package(folder, source):

@@ -52,7 +52,7 @@ class UnreadableFiles(unittest.TestCase):
         results = quarvex._engine_for(None)._engine.json_lines(
             [os.fsencode(p) for p in (missing, good, missing)], 5)
         self.assertEqual([r[0] is None for r in results], [True, False, True])
-        self.assertEqual(results[0][1], os.strerror(2))
+        self.assertEqual(results[0][1], f"{missing}: {os.strerror(2)}")
         rc, lines, _ = support.quarvex_id("--json", good)
         self.assertEqual(results[1][0], lines[0])
 

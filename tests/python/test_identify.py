@@ -140,17 +140,15 @@ class Fixtures(unittest.TestCase):
                     self.assertTrue(from_file, "no candidate")
                     self.assertEqual(from_file[0].mime, mime)
 
-    def test_limit_cuts_the_list_and_shares_are_of_what_is_returned(self):
+    def test_limit_cuts_the_list_and_leaves_the_shares(self):
         data = FIXTURES[1][1]()  # a PDF is also text: several candidates
         everything = quarvex.identify_bytes(data, limit=None)
         self.assertGreater(len(everything), 2)
         self.assertEqual([c.points for c in everything],
                          sorted((c.points for c in everything), reverse=True))
-        top = quarvex.identify_bytes(data, limit=1)
-        self.assertEqual([(c.type, c.points, c.share) for c in top],
-                         [(everything[0].type, everything[0].points, 100.0)])
-        self.assertEqual(quarvex.identify_bytes(data, limit=0), [])
         self.assertAlmostEqual(sum(c.share for c in everything), 100.0, delta=0.1 * len(everything))
+        for limit in (0, 1, 2):
+            self.assertEqual(quarvex.identify_bytes(data, limit=limit), everything[:limit])
         with self.assertRaises(ValueError):
             quarvex.identify_bytes(data, limit=-1)
 
@@ -200,6 +198,49 @@ class Packages(unittest.TestCase):
             finally:
                 quarvex.load()
             self.assertEqual([(c.type, c.mime) for c in quarvex.identify_bytes(data)], by_default)
+
+    def test_users_definitions_count_as_for_quarvex_id(self):
+        support.need_tools()
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = os.path.join(tmp, "quarvex", "defs")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "mine.qdef"), "w") as f:
+                f.write(self.SOURCE)
+            with open(os.path.join(folder, "broken.qdef"), "w") as f:
+                f.write("type = Broken\next = BRK\nmime = a/broken\nat 0 = ZZ\n")
+            sample = os.path.join(tmp, "sample")
+            with open(sample, "wb") as f:
+                f.write(b"QTR1 and then some")
+            old = os.environ.get("XDG_DATA_HOME")
+            os.environ["XDG_DATA_HOME"] = tmp
+            try:
+                with self.assertWarns(UserWarning) as caught:
+                    engine = quarvex.Engine()
+                self.assertIn("broken.qdef", str(caught.warning))
+                self.assertEqual(engine.user_definitions, 1)
+                self.assertEqual(engine.identify(sample)[0].type, "Quarvex test record")
+                without = quarvex.Engine(user_defs=False)
+                self.assertEqual(without.user_definitions, 0)
+                self.assertNotIn("Quarvex test record",
+                                 [c.type for c in without.identify(sample, limit=None)])
+                for args, chosen in [((), engine), (("--no-user-defs",), without)]:
+                    rc, lines, _ = support.quarvex_id("--json", *args, sample, env=dict(os.environ))
+                    self.assertEqual(rc, 0)
+                    self.assertEqual(chosen._engine.json_line(os.fsencode(sample), 5), lines[0])
+            finally:
+                if old is None:
+                    del os.environ["XDG_DATA_HOME"]
+                else:
+                    os.environ["XDG_DATA_HOME"] = old
+
+    def test_several_packages_are_used_together(self):
+        support.need_tools()
+        with tempfile.TemporaryDirectory() as tmp:
+            small = support.build_package(tmp, self.SOURCE)
+            both = quarvex.Engine([support.PACKAGE, small])
+            self.assertEqual(both.definition_count, quarvex.Engine(support.PACKAGE).definition_count + 1)
+            self.assertEqual(both.identify_bytes(b"QTR1 and then some")[0].type, "Quarvex test record")
+            self.assertEqual(both.identify_bytes(b"%PDF-1.4\n"), quarvex.identify_bytes(b"%PDF-1.4\n"))
 
     def test_default_package_is_the_program_folders(self):
         support.need_tools()

@@ -52,6 +52,7 @@ class Refusals(unittest.TestCase):
                 f.write(b"QVXPKG" + bytes(100))
             for args, message in [
                 ((), "PATH"),
+                (("-",), "standard input"),
                 (("--workers", "0", tmp), "--workers"),
                 (("--chunk-size", "0", tmp), "--chunk-size"),
                 (("--workers", "2", "--scheduler", "tcp://127.0.0.1:1", tmp), "not allowed"),
