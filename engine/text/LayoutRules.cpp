@@ -11,7 +11,7 @@ namespace {
 // by the end of the block, so it is left out.
 bool delimited(std::string_view text, char d) {
     int want = -1;
-    std::size_t records = 0, same = 0, leading = 0, more = 0, ragged = 0;
+    std::size_t records = 0, same = 0, leading = 0, ragged = 0;
     int count = 0;
     bool quoted = false, atStart = true, empty = true;
     std::size_t limit = std::min<std::size_t>(text.size(), 8 * 1024);
@@ -28,7 +28,6 @@ bool delimited(std::string_view text, char d) {
                     want = count;
                 ++records;
                 same += count == want;
-                more += count > want;
                 ragged += count < want && want >= 4 && count >= want - 2;
             }
             count = 0;

@@ -1,0 +1,117 @@
+#include "engine/Containers.h"
+
+#include "engine/ByteReader.h"
+#include "engine/Definition.h"
+
+#include <algorithm>
+#include <string_view>
+#include <zlib.h>
+
+namespace quarvex {
+namespace {
+
+constexpr std::uint8_t kLocalHeader[] = {'P', 'K', 3, 4};
+
+// Inflates the start of a deflate stream (windowBits as zlib takes them: raw,
+// or gzip-wrapped) into at most kInflateSize bytes appended to out; appends
+// nothing when the data does not decompress.
+void inflatePrefix(std::span<const std::uint8_t> in, int windowBits,
+                   std::vector<std::uint8_t>& out) {
+    z_stream z{};
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        return;
+    std::size_t start = out.size();
+    out.resize(start + kInflateSize);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data() + start;
+    z.avail_out = kInflateSize;
+    int rc = inflate(&z, Z_SYNC_FLUSH);
+    std::size_t produced = kInflateSize - z.avail_out;
+    inflateEnd(&z);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+        produced = 0;
+    out.resize(start + produced);
+}
+
+} // namespace
+
+bool findZipDirectory(std::span<const std::uint8_t> tail, std::uint64_t fileSize,
+                      std::uint64_t& offset, std::uint64_t& size) {
+    if (tail.size() < 22)
+        return false;
+    for (std::size_t p = tail.size() - 22 + 1; p-- > 0;) {
+        if (tail[p] != 'P' || tail[p + 1] != 'K' || tail[p + 2] != 5 || tail[p + 3] != 6)
+            continue;
+        ByteReader r(tail, p + 12);
+        size = r.u32();
+        offset = r.u32();
+        return size > 0 && offset < fileSize && size <= fileSize - offset;
+    }
+    return false;
+}
+
+std::vector<std::string> zipEntryNames(const FileSample& s) {
+    std::vector<std::string> names;
+    auto collect = [&](const std::vector<std::uint8_t>& d, std::uint8_t kind, std::size_t nameLenAt,
+                       std::size_t nameAt) {
+        for (std::size_t p = 0; p + nameAt <= d.size(); ++p) {
+            if (d[p] != 'P' || d[p + 1] != 'K' || d[p + 2] != kind || d[p + 3] != kind + 1)
+                continue;
+            ByteReader r(d, p + nameLenAt);
+            const std::size_t len = r.u16();
+            r.seek(p + nameAt);
+            if (len == 0 || r.left() < len)
+                continue;
+            names.emplace_back(r.text(len));
+            if (names.size() >= 4096)
+                return;
+        }
+    };
+    collect(s.head, 3, 26, 30);
+    collect(s.tail, 1, 28, 46);
+    collect(s.directory, 1, 28, 46);
+    return names;
+}
+
+std::vector<std::uint8_t> inflateGzipHead(const FileSample& s) {
+    std::vector<std::uint8_t> out;
+    if (s.head.size() >= 18 && s.head[0] == 0x1F && s.head[1] == 0x8B)
+        inflatePrefix(s.head, 16 + MAX_WBITS, out);
+    return out;
+}
+
+std::vector<std::uint8_t> inflateTellingMembers(const FileSample& s) {
+    std::vector<std::uint8_t> out;
+    ByteReader r(s.head);
+    for (int members = 0; members < 64 && r.startsWith(kLocalHeader); ++members) {
+        r.skip(6);
+        const unsigned flags = r.u16();
+        const unsigned method = r.u16();
+        r.skip(8);
+        const std::uint32_t packed = r.u32();
+        r.skip(4);
+        const std::size_t nameLen = r.u16();
+        const std::size_t extraLen = r.u16();
+        const std::string_view name = r.text(nameLen);
+        r.skip(extraLen);
+        if (!r.ok())
+            break;
+        const std::size_t data = r.pos();
+        const bool telling =
+            name == "[Content_Types].xml" || name == "mimetype" || name == "META-INF/manifest.xml";
+        const bool sized = !(flags & 8) || packed != 0;
+        if (telling && method == 8) {
+            const std::size_t end =
+                sized ? std::min<std::size_t>(r.size(), data + packed) : r.size();
+            inflatePrefix(r.data().subspan(data, end - data), -MAX_WBITS, out);
+        }
+        if (sized)
+            r.seek(data + packed);
+        else // the size follows the data: look for the next member's header
+            r.seekTo(kLocalHeader);
+    }
+    return out;
+}
+
+} // namespace quarvex
