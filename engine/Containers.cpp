@@ -11,6 +11,71 @@ namespace quarvex {
 namespace {
 
 constexpr std::uint8_t kLocalHeader[] = {'P', 'K', 3, 4};
+constexpr std::uint8_t kDirectoryHeader[] = {'P', 'K', 1, 2};
+
+// Moves to the next header after a record: the one where the record ends,
+// or else the next signature after it (a data descriptor, a member whose
+// size is only known from the directory). Each step goes forward, so a
+// block is walked once whatever its headers claim.
+bool nextHeader(ByteReader& r, std::span<const std::uint8_t> signature) {
+    return r.ok() && r.seekTo(signature);
+}
+
+void addName(ByteReader& r, std::size_t length, std::vector<std::span<const std::uint8_t>>& names) {
+    // A name cut by the end of the block is left out.
+    if (length > 0 && length <= r.left() && names.size() < kMaxEntryNames)
+        names.push_back(r.data().subspan(r.pos(), length));
+}
+
+// The local file headers of the first block, header to header by their sizes.
+void localHeaderNames(std::span<const std::uint8_t> block,
+                      std::vector<std::span<const std::uint8_t>>& names) {
+    ByteReader r(block);
+    if (!r.seekTo(kLocalHeader))
+        return;
+    while (names.size() < kMaxEntryNames) {
+        r.skip(6);
+        const unsigned flags = r.u16();
+        r.skip(10);
+        const std::uint32_t packed = r.u32();
+        r.skip(4);
+        const std::size_t nameLength = r.u16();
+        const std::size_t extraLength = r.u16();
+        if (!r.ok())
+            return;
+        addName(r, nameLength, names);
+        r.skip(nameLength + extraLength);
+        // A streamed member (sizes after the data) or a ZIP64 one: the next
+        // header is found by its signature.
+        const bool sized = (!(flags & 8) || packed != 0) && packed != 0xFFFFFFFF;
+        if (sized)
+            r.skip(packed);
+        if (!nextHeader(r, kLocalHeader))
+            return;
+    }
+}
+
+// The central directory records in a block (the tail or the directory read
+// for a large archive), record to record by their sizes.
+void directoryNames(std::span<const std::uint8_t> block,
+                    std::vector<std::span<const std::uint8_t>>& names) {
+    ByteReader r(block);
+    if (!r.seekTo(kDirectoryHeader))
+        return;
+    while (names.size() < kMaxEntryNames) {
+        r.skip(28);
+        const std::size_t nameLength = r.u16();
+        const std::size_t extraLength = r.u16();
+        const std::size_t commentLength = r.u16();
+        r.skip(12);
+        if (!r.ok())
+            return;
+        addName(r, nameLength, names);
+        r.skip(nameLength + extraLength + commentLength);
+        if (!nextHeader(r, kDirectoryHeader))
+            return;
+    }
+}
 
 // Inflates the start of a deflate stream (windowBits as zlib takes them: raw,
 // or gzip-wrapped) into at most kInflateSize bytes appended to out; appends
@@ -51,26 +116,11 @@ bool findZipDirectory(std::span<const std::uint8_t> tail, std::uint64_t fileSize
     return false;
 }
 
-std::vector<std::string> zipEntryNames(const FileSample& s) {
-    std::vector<std::string> names;
-    auto collect = [&](const std::vector<std::uint8_t>& d, std::uint8_t kind, std::size_t nameLenAt,
-                       std::size_t nameAt) {
-        for (std::size_t p = 0; p + nameAt <= d.size(); ++p) {
-            if (d[p] != 'P' || d[p + 1] != 'K' || d[p + 2] != kind || d[p + 3] != kind + 1)
-                continue;
-            ByteReader r(d, p + nameLenAt);
-            const std::size_t len = r.u16();
-            r.seek(p + nameAt);
-            if (len == 0 || r.left() < len)
-                continue;
-            names.emplace_back(r.text(len));
-            if (names.size() >= 4096)
-                return;
-        }
-    };
-    collect(s.head, 3, 26, 30);
-    collect(s.tail, 1, 28, 46);
-    collect(s.directory, 1, 28, 46);
+std::vector<std::span<const std::uint8_t>> zipEntryNames(const FileSample& s) {
+    std::vector<std::span<const std::uint8_t>> names;
+    localHeaderNames(s.head, names);
+    directoryNames(s.tail, names);
+    directoryNames(s.directory, names);
     return names;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace quarvex {
@@ -18,9 +17,15 @@ namespace quarvex {
 bool findZipDirectory(std::span<const std::uint8_t> tail, std::uint64_t fileSize,
                       std::uint64_t& offset, std::uint64_t& size);
 
+// Most entry names zipEntryNames gives.
+inline constexpr std::size_t kMaxEntryNames = 4096;
+
 // Entry names of a ZIP archive as far as the bytes read show them: the local
-// file headers in the first block and the central directory in the tail.
-std::vector<std::string> zipEntryNames(const FileSample& s);
+// file headers in the first block, the central directory records in the tail
+// and in the directory read for a large archive. Headers are followed by
+// the sizes they give, so each byte of the sample belongs to one name at
+// most; the names point into the sample, nothing is copied.
+std::vector<std::span<const std::uint8_t>> zipEntryNames(const FileSample& s);
 
 // The first kInflateSize bytes of a gzip stream's decompressed data; empty
 // when the sample is no gzip stream or does not decompress.

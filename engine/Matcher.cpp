@@ -22,7 +22,7 @@ public:
             textClasses_ = text::classify(sample.head, sample.size, matcher_.textModel());
         return *textClasses_;
     }
-    const std::vector<std::string>& entryNames() {
+    const std::vector<std::span<const std::uint8_t>>& entryNames() {
         if (!entryNames_)
             entryNames_ = zipEntryNames(sample);
         return *entryNames_;
@@ -36,7 +36,7 @@ public:
 private:
     const Matcher& matcher_;
     std::optional<std::vector<text::TextClass>> textClasses_;
-    std::optional<std::vector<std::string>> entryNames_;
+    std::optional<std::vector<std::span<const std::uint8_t>>> entryNames_;
     std::optional<std::vector<std::uint8_t>> gzipHead_;
 };
 
@@ -178,9 +178,7 @@ Matcher::Outcome Matcher::checkClause(const Clause& c, bool hasFound, Evidence& 
     case Clause::Kind::Entry: {
         bool holds = false;
         for (const auto& name : evidence.entryNames()) {
-            std::span<const std::uint8_t> n(reinterpret_cast<const std::uint8_t*>(name.data()),
-                                            name.size());
-            if (c.pattern.matchesAt(n, 0)) {
+            if (c.pattern.matchesAt(name, 0)) {
                 holds = true;
                 break;
             }
