@@ -2,12 +2,13 @@
 // identification (which builds the index), and each file of a list.
 // Usage: quarvex-bench PACKAGE < list-of-paths
 //        quarvex-bench --each PACKAGE < list-of-paths
-//            one line per file: microseconds per identification, then the path
+//            one line per file: CPU microseconds per identification, then the path
 #include "engine/Engine.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,21 +26,29 @@ static double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Microseconds one identification of the file takes: the best of three
-// rounds, each repeating it for at least 20 ms (or 2000 times).
+// CPU time of the calling thread, so that other work on a shared machine
+// does not count.
+static double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Microseconds of CPU one identification of the file takes: the best of
+// three rounds, each repeating it for at least 20 ms (or 2000 times).
 static double microsecondsEach(const quarvex::Engine& engine, const std::string& path) {
     engine.identifyFile(path);
     double best = 1e300;
     for (int round = 0; round < 3; ++round) {
         int n = 0;
-        auto t0 = Clock::now();
-        Clock::duration spent{};
-        while (n < 2000 && spent < std::chrono::milliseconds(20)) {
+        const double t0 = threadCpuMs();
+        double spent = 0;
+        while (n < 2000 && spent < 20) {
             engine.identifyFile(path);
             ++n;
-            spent = Clock::now() - t0;
+            spent = threadCpuMs() - t0;
         }
-        best = std::min(best, ms(spent) * 1000 / n);
+        best = std::min(best, spent * 1000 / n);
     }
     return best;
 }

@@ -132,6 +132,9 @@ std::vector<std::uint8_t> inflateGzipHead(const FileSample& s) {
 }
 
 std::vector<std::uint8_t> inflateTellingMembers(const FileSample& s) {
+    static constexpr std::string_view kTelling[] = {"[Content_Types].xml", "mimetype",
+                                                    "META-INF/manifest.xml"};
+    bool inflated[std::size(kTelling)] = {};
     std::vector<std::uint8_t> out;
     ByteReader r(s.head);
     for (int members = 0; members < 64 && r.startsWith(kLocalHeader); ++members) {
@@ -147,19 +150,23 @@ std::vector<std::uint8_t> inflateTellingMembers(const FileSample& s) {
         r.skip(extraLen);
         if (!r.ok())
             break;
+        // A member's data ends where its size says, or, when the size only
+        // follows the data, at the next member's header; so members never
+        // share input however many there are.
         const std::size_t data = r.pos();
-        const bool telling =
-            name == "[Content_Types].xml" || name == "mimetype" || name == "META-INF/manifest.xml";
         const bool sized = !(flags & 8) || packed != 0;
-        if (telling && method == 8) {
-            const std::size_t end =
-                sized ? std::min<std::size_t>(r.size(), data + packed) : r.size();
-            inflatePrefix(r.data().subspan(data, end - data), -MAX_WBITS, out);
-        }
         if (sized)
             r.seek(data + packed);
-        else // the size follows the data: look for the next member's header
+        else
             r.seekTo(kLocalHeader);
+        const std::size_t end = std::min(r.size(), sized ? data + packed : r.pos());
+        const auto* telling = std::find(std::begin(kTelling), std::end(kTelling), name);
+        // Each telling member once: a package has one of each.
+        if (telling != std::end(kTelling) && method == 8 && !inflated[telling - kTelling]) {
+            inflated[telling - kTelling] = true;
+            inflatePrefix(std::span<const std::uint8_t>(s.head).subspan(data, end - data),
+                          -MAX_WBITS, out);
+        }
     }
     return out;
 }

@@ -34,7 +34,8 @@ std::vector<std::uint8_t> inflateGzipHead(const FileSample& s);
 // The small members of a ZIP package whose text tells its kind: the content
 // types of Office Open XML, the mimetype and manifest of OpenDocument. When
 // they are deflated and start in the first block, the start of their text is
-// returned, one after the other.
+// returned, one after the other; each name once, so at most three times
+// kInflateSize bytes.
 std::vector<std::uint8_t> inflateTellingMembers(const FileSample& s);
 
 } // namespace quarvex

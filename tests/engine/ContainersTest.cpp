@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
+#include <zlib.h>
 
 using namespace quarvex;
 using test::Bytes;
@@ -71,6 +72,35 @@ std::set<std::string> asStrings(const std::vector<std::span<const std::uint8_t>>
     for (const auto& n : names)
         out.emplace(n.begin(), n.end());
     return out;
+}
+
+// Raw deflate data (as in a ZIP member) of the given text.
+Bytes deflateRaw(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, static_cast<uLong>(text.size())));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A ZIP local header with sizes, for a deflated member, then its data.
+void appendMember(Bytes& zip, const std::string& name, const Bytes& packed) {
+    Bytes h(30, 0);
+    const std::uint8_t sig[] = {'P', 'K', 3, 4};
+    std::copy(std::begin(sig), std::end(sig), h.begin());
+    put16(h, 4, 20);
+    put16(h, 8, 8); // deflate
+    put16(h, 18, static_cast<std::uint16_t>(packed.size()));
+    put16(h, 26, static_cast<std::uint16_t>(name.size()));
+    zip.insert(zip.end(), h.begin(), h.end());
+    zip.insert(zip.end(), name.begin(), name.end());
+    zip.insert(zip.end(), packed.begin(), packed.end());
 }
 
 } // namespace
@@ -137,4 +167,29 @@ TEST(Containers, AnArchiveStoredInsideAnotherDoesNotLendItsEntries) {
     ASSERT_TRUE(jar.ok);
     ASSERT_FALSE(jar.candidates.empty());
     EXPECT_EQ(jar.candidates[0].type, "Java archive");
+}
+
+TEST(Containers, TellingMembersAreInflatedOnceEach) {
+    // A real package: the mimetype's text is searched.
+    test::TempDir dir;
+    const std::string type = "application/vnd.oasis.opendocument.text";
+    test::writeZip(dir / "a.odt", {{"mimetype", type + std::string(200, ' ')},
+                                   {"META-INF/manifest.xml", "<manifest:manifest/>"},
+                                   {"content.xml", "<office:document-content/>"}});
+    const Bytes odt = inflateTellingMembers(FileSample::fromBytes(readAll(dir / "a.odt")));
+    const std::string text(odt.begin(), odt.end());
+    EXPECT_NE(text.find(type), std::string::npos);
+    EXPECT_NE(text.find("<manifest:manifest/>"), std::string::npos);
+    EXPECT_EQ(text.find("<office:document-content/>"), std::string::npos);
+
+    // A crafted one: 64 members named "mimetype", each a few bytes that
+    // inflate to more than kInflateSize. Only the first is inflated.
+    Bytes zip;
+    const Bytes packed = deflateRaw(std::string(2 * kInflateSize, 'a'));
+    for (int i = 0; i < 64; ++i)
+        appendMember(zip, "mimetype", packed);
+    ASSERT_LT(zip.size(), kHeadSize);
+    const Bytes crafted = inflateTellingMembers(FileSample::fromBytes(zip));
+    EXPECT_EQ(crafted.size(), kInflateSize);
+    EXPECT_EQ(std::count(crafted.begin(), crafted.end(), 'a'), kInflateSize);
 }
