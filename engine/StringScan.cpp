@@ -58,7 +58,9 @@ void StringScan::scan(std::span<const std::uint8_t> d) {
         return;
     ix_.ac.scan(d, [&](std::uint32_t id, std::size_t end) {
         const MatchIndex::HasKey& k = ix_.keys[id];
-        if (found_[k.pattern])
+        // Patterns that no live survivor uses are not worth checking: the
+        // keys of the whole package are in the automaton.
+        if (found_[k.pattern] || users_[k.pattern] == 0)
             return true;
         std::size_t keyStart = end - k.keySize;
         if (keyStart >= k.keyOffset &&
