@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::uint8_t kLocalHeader[] = {'P', 'K', 3, 4};
 constexpr std::uint8_t kDirectoryHeader[] = {'P', 'K', 1, 2};
+constexpr std::uint8_t kEndRecord[] = {'P', 'K', 5, 6};
+constexpr std::uint8_t kGzipHeader[] = {0x1F, 0x8B};
 
 // Moves to the next header after a record: the one where the record ends,
 // or else the next signature after it (a data descriptor, a member whose
@@ -106,9 +108,10 @@ bool findZipDirectory(std::span<const std::uint8_t> tail, std::uint64_t fileSize
     if (tail.size() < 22)
         return false;
     for (std::size_t p = tail.size() - 22 + 1; p-- > 0;) {
-        if (tail[p] != 'P' || tail[p + 1] != 'K' || tail[p + 2] != 5 || tail[p + 3] != 6)
+        ByteReader r(tail, p);
+        if (!r.startsWith(kEndRecord))
             continue;
-        ByteReader r(tail, p + 12);
+        r.skip(12);
         size = r.u32();
         offset = r.u32();
         return size > 0 && offset < fileSize && size <= fileSize - offset;
@@ -126,7 +129,7 @@ std::vector<std::span<const std::uint8_t>> zipEntryNames(const FileSample& s) {
 
 std::vector<std::uint8_t> inflateGzipHead(const FileSample& s) {
     std::vector<std::uint8_t> out;
-    if (s.head.size() >= 18 && s.head[0] == 0x1F && s.head[1] == 0x8B)
+    if (s.head.size() >= 18 && ByteReader(s.head).startsWith(kGzipHeader))
         inflatePrefix(s.head, 16 + MAX_WBITS, out);
     return out;
 }

@@ -1,4 +1,5 @@
 #include "engine/text/FormatRules.h"
+#include "engine/text/MarkerSet.h"
 
 #include <algorithm>
 #include <array>
@@ -182,9 +183,8 @@ bool texRule(std::string_view text) {
                                                     "\\cs_new",       "\\NewDocumentCommand",
                                                     "\\par",          "\\noindent",
                                                     "\\bf ",          "\\it "};
-    int kinds = 0;
-    for (std::string_view c : commands)
-        kinds += contains(head, c);
+    static const MarkerSet commandMarkers(commands);
+    const int kinds = commandMarkers.countIn(head);
     if (kinds >= 3)
         return true;
     // plain TeX and macro files: most lines start with a control sequence
