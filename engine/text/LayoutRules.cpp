@@ -190,8 +190,9 @@ bool texRule(std::string_view text) {
     // plain TeX and macro files: most lines start with a control sequence
     std::size_t lines = 0, control = 0;
     for (std::size_t p = 0; p < head.size() && lines < 400;) {
-        std::string_view l = trim(lineAt(head, p));
-        p += lineAt(head, p).size() + 1;
+        const std::string_view line = lineAt(head, p);
+        p += line.size() + 1;
+        std::string_view l = trim(line);
         if (l.empty() || l[0] == '%')
             continue;
         ++lines;
