@@ -1,11 +1,14 @@
 // Times the engine alone: package load (file read and checks), the first
 // identification (which builds the index), and each file of a list.
 // Usage: quarvex-bench PACKAGE < list-of-paths
+//        quarvex-bench --each PACKAGE < list-of-paths
+//            one line per file: CPU microseconds per identification, then the path
 #include "engine/Engine.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -23,15 +26,49 @@ static double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// CPU time of the calling thread, so that other work on a shared machine
+// does not count.
+static double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Microseconds of CPU one identification of the file takes: the best of
+// three rounds, each repeating it for at least 20 ms (or 2000 times).
+static double microsecondsEach(const quarvex::Engine& engine, const std::string& path) {
+    engine.identifyFile(path);
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        int n = 0;
+        const double t0 = threadCpuMs();
+        double spent = 0;
+        while (n < 2000 && spent < 20) {
+            engine.identifyFile(path);
+            ++n;
+            spent = threadCpuMs() - t0;
+        }
+        best = std::min(best, spent * 1000 / n);
+    }
+    return best;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: quarvex-bench PACKAGE < paths\n";
+    const bool each = argc == 3 && std::string(argv[1]) == "--each";
+    if (argc != 2 && !each) {
+        std::cerr << "usage: quarvex-bench [--each] PACKAGE < paths\n";
         return 2;
     }
     std::vector<std::string> paths;
     for (std::string line; std::getline(std::cin, line);)
         if (!line.empty())
             paths.push_back(line);
+    if (each) {
+        auto engine = quarvex::Engine::fromFile(argv[2]);
+        for (const auto& p : paths)
+            std::printf("%.2f\t%s\n", microsecondsEach(*engine, p), p.c_str());
+        return 0;
+    }
 
     std::vector<double> loads, firsts;
     std::size_t defs = 0;

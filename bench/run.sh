@@ -12,10 +12,8 @@ BUILD="$ROOT/build-bench"
 mkdir -p "$OUT"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARVEX_GUI=OFF -DQUARVEX_TESTS=OFF >/dev/null
-ninja -C "$BUILD" -j2 quarvex-id quarvex_engine defs >/dev/null
+ninja -C "$BUILD" -j2 quarvex-id quarvex-bench defs >/dev/null
 BIN="$BUILD/bin"
-c++ -O2 -std=c++20 -I"$ROOT" "$ROOT/bench/EngineBench.cpp" "$BUILD/engine/libquarvex_engine.a" -lz -pthread \
-  -o "$BIN/quarvex-bench"
 
 tail -n +2 "$CORPUS/manifest.tsv" | cut -f1 > "$OUT/files.txt"
 N=$(wc -l < "$OUT/files.txt")

@@ -1,5 +1,6 @@
 #include "engine/FileSample.h"
 
+#include "engine/Containers.h"
 #include "engine/Definition.h"
 
 #include <cerrno>
@@ -44,26 +45,6 @@ bool readAt(int fd, std::vector<std::uint8_t>& buf, std::size_t want, off_t at) 
     return true;
 }
 
-// Where a ZIP archive's central directory lies, from the end-of-directory
-// record in the tail (searched backwards past a comment of up to 4 KiB).
-bool zipDirectory(const std::vector<std::uint8_t>& tail, std::uint64_t fileSize,
-                  std::uint64_t& offset, std::uint64_t& size) {
-    if (tail.size() < 22)
-        return false;
-    for (std::size_t p = tail.size() - 22 + 1; p-- > 0;) {
-        if (tail[p] != 'P' || tail[p + 1] != 'K' || tail[p + 2] != 5 || tail[p + 3] != 6)
-            continue;
-        auto u32 = [&](std::size_t at) {
-            return std::uint64_t(tail[at]) | (std::uint64_t(tail[at + 1]) << 8) |
-                   (std::uint64_t(tail[at + 2]) << 16) | (std::uint64_t(tail[at + 3]) << 24);
-        };
-        size = u32(p + 12);
-        offset = u32(p + 16);
-        return size > 0 && offset < fileSize && size <= fileSize - offset;
-    }
-    return false;
-}
-
 } // namespace
 
 bool FileSample::read(const std::string& path, FileSample& out, std::string& error) {
@@ -97,7 +78,7 @@ bool FileSample::read(const std::string& path, FileSample& out, std::string& err
                 static_cast<std::size_t>(std::min<std::uint64_t>(out.size, kTailSize));
             ok = readAt(fd, out.tail, tailSize, static_cast<off_t>(out.size - tailSize));
             std::uint64_t dirOffset = 0, dirSize = 0;
-            if (ok && zipDirectory(out.tail, out.size, dirOffset, dirSize) &&
+            if (ok && findZipDirectory(out.tail, out.size, dirOffset, dirSize) &&
                 dirOffset >= kHeadSize)
                 ok = readAt(
                     fd, out.directory,

@@ -1,19 +1,23 @@
-// Ranks the definitions of a package against a file sample.
-//
-// Definitions are indexed by the first byte of their pattern at offset 0, so
-// a file is only tested against the definitions that can start like it plus
-// those without such a pattern; every `has` pattern of every definition is
-// found in one pass over the bytes read. The index is built on first use and
-// is read-only afterwards, so one Matcher serves many threads at once.
+// Ranks the definitions of a package against a file sample, in four steps:
+// the prefilter keeps the definitions that can start like the file (indexed
+// by the first byte of their pattern at offset 0) and whose fixed-offset
+// evidence holds; the string scan finds every `has` pattern of those in one
+// pass over the bytes read; the clause checks weigh each survivor's evidence;
+// the ranking orders the candidates. The index and the text model are built
+// on first use and read-only afterwards, so one Matcher serves many threads
+// at once.
 #pragma once
 
-#include "engine/AhoCorasick.h"
 #include "engine/FileSample.h"
+#include "engine/MatchIndex.h"
 #include "engine/Package.h"
+#include "engine/text/TokenModel.h"
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace quarvex {
@@ -34,6 +38,7 @@ public:
     static constexpr std::uint64_t kTextPointsPerConfidence = 2;
 
     explicit Matcher(const Package& package);
+    ~Matcher();
     Matcher(const Matcher&) = delete;
     Matcher& operator=(const Matcher&) = delete;
 
@@ -42,32 +47,29 @@ public:
     std::vector<Match> match(const FileSample& sample) const;
 
 private:
-    struct HasKey {
-        std::uint32_t pattern; // index into hasPatterns_
-        std::uint32_t keyOffset;
-        std::uint32_t keySize;
-    };
-    struct Index {
-        std::array<std::vector<std::uint32_t>, 256> byFirstByte;
-        std::vector<std::uint32_t> unindexed;
-        std::vector<Pattern> hasPatterns;
-        std::vector<HasKey> keys;           // AC id -> key
-        std::vector<std::uint32_t> keyless; // patterns of wildcards only
-        // clauseHas[d][k]: for a Has clause, its index into hasPatterns
-        std::vector<std::vector<std::uint32_t>> clauseHas;
-        // excludes[p]: some definition says `not has` with pattern p
-        std::vector<std::uint8_t> excludes;
-        // order[d]: definition d's clauses, cheapest test first, so costly
-        // evidence (text classes, inflating) is only sought when the rest holds
-        std::vector<std::vector<std::uint16_t>> order;
-        AhoCorasick ac;
+    class Evidence;
+    struct Outcome {
+        bool holds;
+        std::uint64_t gain; // points when the clause counts
     };
 
-    void buildIndex() const;
+    const MatchIndex& index() const;
+    const text::TokenModel& textModel() const;
+
+    std::vector<std::uint32_t> prefilter(const FileSample& s) const;
+    bool fixedEvidenceHolds(std::uint32_t d, const FileSample& s) const;
+    std::vector<std::uint8_t> scanStrings(const FileSample& s,
+                                          std::span<const std::uint32_t> survivors) const;
+    std::optional<std::uint64_t>
+    checkClauses(std::uint32_t d, const std::vector<std::uint8_t>& found, Evidence& evidence) const;
+    Outcome checkClause(const Clause& c, bool hasFound, Evidence& evidence) const;
+    static void rank(std::vector<Match>& matches);
 
     const Package& package_;
-    mutable std::once_flag built_;
-    mutable Index index_;
+    mutable std::once_flag indexBuilt_;
+    mutable std::unique_ptr<const MatchIndex> index_;
+    mutable std::once_flag modelBuilt_;
+    mutable text::TokenModel textModel_;
 };
 
 } // namespace quarvex

@@ -1,5 +1,7 @@
 #include "engine/Package.h"
 
+#include "engine/ByteReader.h"
+
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,52 +39,6 @@ public:
     }
 };
 
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> d) : d_(d) {}
-    bool ok() const { return ok_; }
-    std::size_t left() const { return d_.size() - pos_; }
-    bool need(std::size_t n) {
-        if (!ok_ || left() < n)
-            ok_ = false;
-        return ok_;
-    }
-    std::uint8_t u8() { return need(1) ? d_[pos_++] : 0; }
-    std::uint16_t u16() {
-        if (!need(2))
-            return 0;
-        std::uint16_t v = d_[pos_] | (d_[pos_ + 1] << 8);
-        pos_ += 2;
-        return v;
-    }
-    std::uint32_t u32() {
-        std::uint32_t lo = u16();
-        std::uint32_t hi = u16();
-        return lo | (hi << 16);
-    }
-    std::span<const std::uint8_t> take(std::size_t n) {
-        if (!need(n))
-            return {};
-        auto s = d_.subspan(pos_, n);
-        pos_ += n;
-        return s;
-    }
-    std::string str(std::size_t maxLen) {
-        std::size_t n = u16();
-        if (n > maxLen) {
-            ok_ = false;
-            return {};
-        }
-        auto s = take(n);
-        return std::string(reinterpret_cast<const char*>(s.data()), s.size());
-    }
-
-private:
-    std::span<const std::uint8_t> d_;
-    std::size_t pos_ = 0;
-    bool ok_ = true;
-};
-
 // CRC-32 of the whole package with its checksum field taken as zero, so the
 // header's counts and sizes are covered too.
 std::uint32_t crc(std::span<const std::uint8_t> d) {
@@ -91,18 +47,12 @@ std::uint32_t crc(std::span<const std::uint8_t> d) {
     c = crc32(c, d.data(), 20);
     c = crc32(c, zero, 4);
     d = d.subspan(24);
-    // zlib takes uInt lengths; feed in pieces.
-    std::size_t off = 0;
-    while (off < d.size()) {
-        std::size_t n = std::min<std::size_t>(d.size() - off, 1u << 30);
-        c = crc32(c, d.data() + off, static_cast<uInt>(n));
-        off += n;
-    }
+    c = crc32_z(c, d.data(), d.size());
     return static_cast<std::uint32_t>(c);
 }
 
 bool readRecord(std::span<const std::uint8_t> rec, Definition& def) {
-    Reader r(rec);
+    ByteReader r(rec);
     def.type = r.str(kMaxTextSize);
     def.ext = r.str(kMaxTextSize);
     def.mime = r.str(kMaxTextSize);
@@ -185,7 +135,7 @@ Package Package::load(std::span<const std::uint8_t> bytes) {
     Package p;
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return p;
-    Reader h(bytes.subspan(8, kHeaderSize - 8));
+    ByteReader h(bytes.subspan(8, kHeaderSize - 8));
     std::uint32_t version = h.u32(), count = h.u32(), payloadSize = h.u32(), sum = h.u32(),
                   modelSize = h.u32();
     if (version != kVersion || count > kMaxDefinitions ||
@@ -195,7 +145,7 @@ Package Package::load(std::span<const std::uint8_t> bytes) {
         return p;
     auto payload = bytes.subspan(kHeaderSize);
     auto records = payload.first(payloadSize - modelSize);
-    Reader r(records);
+    ByteReader r(records);
     p.definitions.reserve(count);
     for (std::uint32_t i = 0; i < count && r.left() > 0; ++i) {
         std::uint32_t len = r.u32();

@@ -76,165 +76,213 @@ void SourceParser::parse(std::string_view text, const std::string& fileName) {
         std::size_t nl = text.find('\n', pos);
         if (nl == std::string_view::npos)
             nl = text.size();
-        std::string_view line = trim(text.substr(pos, nl - pos));
+        std::string_view raw = text.substr(pos, nl - pos);
         pos = nl + 1;
         ++lineNo;
-        if (line.empty() || line.front() == '#')
+        Line line{fileName, lineNo, {}, {}, {}};
+        if (!splitLine(raw, line))
             continue;
-        std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            error(fileName, lineNo, "expected 'key = value'");
-            continue;
-        }
-        std::string_view key = trim(line.substr(0, eq));
-        std::string_view value = trim(line.substr(eq + 1));
-        if (value.size() > kMaxTextSize) {
-            error(fileName, lineNo, "value longer than " + std::to_string(kMaxTextSize) + " bytes");
-            continue;
-        }
-        auto w = words(key);
-        if (w.empty()) {
-            error(fileName, lineNo, "missing key before '='");
-            continue;
-        }
-        if (w.size() == 1 && w[0] == "type") {
-            closeDefinition();
-            if (value.empty()) {
-                error(fileName, lineNo, "empty type name");
-                continue;
-            }
-            SourceDefinition sd;
-            sd.def.type = std::string(value);
-            sd.file = fileName;
-            sd.line = lineNo;
-            defs_.push_back(std::move(sd));
-            open_ = true;
-            hasExt_ = hasMime_ = false;
+        if (line.words.size() == 1 && line.words[0] == "type") {
+            startDefinition(line);
             continue;
         }
         if (!open_) {
-            error(fileName, lineNo, "'" + std::string(key) + "' before the first type line");
+            std::string message = "'";
+            message += line.key;
+            message += "' before the first type line";
+            error(fileName, lineNo, std::move(message));
             continue;
         }
-        Definition& def = defs_.back().def;
-        if (w.size() == 1 && w[0] == "ext") {
-            if (hasExt_)
-                error(fileName, lineNo, "second ext line");
-            for (char c : value)
-                if (std::islower(static_cast<unsigned char>(c)) || c == ' ' || c == '\t' ||
-                    c == '"') {
-                    error(fileName, lineNo,
-                          "ext must be upper case without blanks, alternatives with '/'");
-                    break;
-                }
-            def.ext = std::string(value);
-            hasExt_ = true;
-            continue;
-        }
-        if (w.size() == 1 && w[0] == "mime") {
-            if (hasMime_)
-                error(fileName, lineNo, "second mime line");
-            std::string_view essence = trim(value.substr(0, value.find(';')));
-            if (essence.find('/') == std::string_view::npos ||
-                essence.find(' ') != std::string_view::npos)
-                error(fileName, lineNo, "mime must look like 'type/subtype'");
-            def.mime = std::string(value);
-            hasMime_ = true;
-            continue;
-        }
-        if (w.size() == 1 && w[0] == "weight") {
-            std::uint32_t n = 0;
-            if (!parseNumber(value, n) || n < 1 || n > kMaxWeight)
-                error(fileName, lineNo,
-                      "weight must be a whole number from 1 to " + std::to_string(kMaxWeight));
-            else
-                def.weight = n;
-            continue;
-        }
-
-        Clause c;
-        std::size_t k = 0;
-        if (w[0] == "opt") {
-            c.mode = Clause::Mode::Optional;
-            ++k;
-        } else if (w[0] == "not") {
-            c.mode = Clause::Mode::Not;
-            ++k;
-        }
-        bool gz = false;
-        if (k < w.size() && w[k] == "gz") {
-            gz = true;
-            ++k;
-        }
-        if (k >= w.size()) {
-            error(fileName, lineNo, "missing key after '" + std::string(w[0]) + "'");
-            continue;
-        }
-        std::string_view kw = w[k++];
-        std::size_t rest = w.size() - k;
-        bool ok = true;
-        if (kw == "at" && rest == 1) {
-            std::string_view off = w[k];
-            std::size_t dots = off.find("..");
-            if (dots != std::string_view::npos && !gz) {
-                c.kind = Clause::Kind::AtRange;
-                ok = parseNumber(off.substr(0, dots), c.from) &&
-                     parseNumber(off.substr(dots + 2), c.to);
-            } else {
-                c.kind = gz ? Clause::Kind::GzAt : Clause::Kind::At;
-                ok = parseNumber(off, c.from);
-            }
-            if (!ok) {
-                error(fileName, lineNo, "bad offset '" + std::string(off) + "'");
-                continue;
-            }
-        } else if (kw == "end" && rest == 1 && !gz) {
-            std::string_view off = w[k];
-            if (off.empty() || off[0] != '-' || !parseNumber(off.substr(1), c.from)) {
-                error(fileName, lineNo, "bad end offset '" + std::string(off) + "' (write -N)");
-                continue;
-            }
-            c.kind = Clause::Kind::End;
-        } else if (kw == "has" && rest == 0) {
-            c.kind = gz ? Clause::Kind::GzHas : Clause::Kind::Has;
-        } else if (kw == "entry" && rest == 0 && !gz) {
-            c.kind = Clause::Kind::Entry;
-        } else if (kw == "text" && rest == 0 && !gz) {
-            c.kind = Clause::Kind::Text;
-        } else {
-            error(fileName, lineNo, "unknown key '" + std::string(key) + "'");
-            continue;
-        }
-        if (c.kind == Clause::Kind::Text) {
-            c.text = std::string(value);
-            bool good = !c.text.empty();
-            for (char ch : c.text)
-                if (!(std::islower(static_cast<unsigned char>(ch)) ||
-                      std::isdigit(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_' ||
-                      ch == '+'))
-                    good = false;
-            if (!good) {
-                error(fileName, lineNo, "text class must be a lower-case word");
-                continue;
-            }
-        } else {
-            std::string perr;
-            if (!parsePattern(value, c.pattern, perr)) {
-                error(fileName, lineNo, perr);
-                continue;
-            }
-        }
-        if (std::string problem = checkClause(c); !problem.empty()) {
-            error(fileName, lineNo, problem);
-            continue;
-        }
-        if (def.clauses.size() >= kMaxClauses) {
-            error(fileName, lineNo, "more than " + std::to_string(kMaxClauses) + " evidence lines");
-            continue;
-        }
-        def.clauses.push_back(std::move(c));
+        if (!headerLine(line))
+            clauseLine(line);
     }
     closeDefinition();
+}
+
+// Splits a line into its key, the key's words and the value; false for
+// blank lines, comments and lines that do not hold up (reported).
+bool SourceParser::splitLine(std::string_view raw, Line& line) {
+    raw = trim(raw);
+    if (raw.empty() || raw.front() == '#')
+        return false;
+    std::size_t eq = raw.find('=');
+    if (eq == std::string_view::npos) {
+        error(line.file, line.number, "expected 'key = value'");
+        return false;
+    }
+    line.key = trim(raw.substr(0, eq));
+    line.value = trim(raw.substr(eq + 1));
+    if (line.value.size() > kMaxTextSize) {
+        error(line.file, line.number,
+              "value longer than " + std::to_string(kMaxTextSize) + " bytes");
+        return false;
+    }
+    line.words = words(line.key);
+    if (line.words.empty()) {
+        error(line.file, line.number, "missing key before '='");
+        return false;
+    }
+    return true;
+}
+
+void SourceParser::startDefinition(const Line& line) {
+    closeDefinition();
+    if (line.value.empty()) {
+        error(line.file, line.number, "empty type name");
+        return;
+    }
+    SourceDefinition sd;
+    sd.def.type = std::string(line.value);
+    sd.file = line.file;
+    sd.line = line.number;
+    defs_.push_back(std::move(sd));
+    open_ = true;
+    hasExt_ = hasMime_ = false;
+}
+
+// The lines that describe the type (ext, mime, weight); false for any other.
+bool SourceParser::headerLine(const Line& line) {
+    if (line.words.size() != 1)
+        return false;
+    Definition& def = defs_.back().def;
+    const std::string_view key = line.words[0];
+    const std::string_view value = line.value;
+    if (key == "ext") {
+        if (hasExt_)
+            error(line.file, line.number, "second ext line");
+        for (char c : value)
+            if (std::islower(static_cast<unsigned char>(c)) || c == ' ' || c == '\t' || c == '"') {
+                error(line.file, line.number,
+                      "ext must be upper case without blanks, alternatives with '/'");
+                break;
+            }
+        def.ext = std::string(value);
+        hasExt_ = true;
+        return true;
+    }
+    if (key == "mime") {
+        if (hasMime_)
+            error(line.file, line.number, "second mime line");
+        std::string_view essence = trim(value.substr(0, value.find(';')));
+        if (essence.find('/') == std::string_view::npos ||
+            essence.find(' ') != std::string_view::npos)
+            error(line.file, line.number, "mime must look like 'type/subtype'");
+        def.mime = std::string(value);
+        hasMime_ = true;
+        return true;
+    }
+    if (key == "weight") {
+        std::uint32_t n = 0;
+        if (!parseNumber(value, n) || n < 1 || n > kMaxWeight)
+            error(line.file, line.number,
+                  "weight must be a whole number from 1 to " + std::to_string(kMaxWeight));
+        else
+            def.weight = n;
+        return true;
+    }
+    return false;
+}
+
+// An evidence line: its key, its value, the limits, then into the definition.
+void SourceParser::clauseLine(const Line& line) {
+    Clause c;
+    if (!clauseKey(line, c) || !clauseValue(line, c))
+        return;
+    if (std::string problem = checkClause(c); !problem.empty()) {
+        error(line.file, line.number, problem);
+        return;
+    }
+    Definition& def = defs_.back().def;
+    if (def.clauses.size() >= kMaxClauses) {
+        error(line.file, line.number,
+              "more than " + std::to_string(kMaxClauses) + " evidence lines");
+        return;
+    }
+    def.clauses.push_back(std::move(c));
+}
+
+// The mode (opt, not), the gz prefix, the kind and its offsets.
+bool SourceParser::clauseKey(const Line& line, Clause& c) {
+    const auto& w = line.words;
+    std::size_t k = 0;
+    if (w[0] == "opt") {
+        c.mode = Clause::Mode::Optional;
+        ++k;
+    } else if (w[0] == "not") {
+        c.mode = Clause::Mode::Not;
+        ++k;
+    }
+    bool gz = false;
+    if (k < w.size() && w[k] == "gz") {
+        gz = true;
+        ++k;
+    }
+    if (k >= w.size()) {
+        error(line.file, line.number, "missing key after '" + std::string(w[0]) + "'");
+        return false;
+    }
+    std::string_view kw = w[k++];
+    std::size_t rest = w.size() - k;
+    if (kw == "at" && rest == 1) {
+        std::string_view off = w[k];
+        std::size_t dots = off.find("..");
+        bool ok;
+        if (dots != std::string_view::npos && !gz) {
+            c.kind = Clause::Kind::AtRange;
+            ok =
+                parseNumber(off.substr(0, dots), c.from) && parseNumber(off.substr(dots + 2), c.to);
+        } else {
+            c.kind = gz ? Clause::Kind::GzAt : Clause::Kind::At;
+            ok = parseNumber(off, c.from);
+        }
+        if (!ok)
+            error(line.file, line.number, "bad offset '" + std::string(off) + "'");
+        return ok;
+    }
+    if (kw == "end" && rest == 1 && !gz) {
+        std::string_view off = w[k];
+        if (off.empty() || off[0] != '-' || !parseNumber(off.substr(1), c.from)) {
+            error(line.file, line.number, "bad end offset '" + std::string(off) + "' (write -N)");
+            return false;
+        }
+        c.kind = Clause::Kind::End;
+        return true;
+    }
+    if (kw == "has" && rest == 0) {
+        c.kind = gz ? Clause::Kind::GzHas : Clause::Kind::Has;
+        return true;
+    }
+    if (kw == "entry" && rest == 0 && !gz) {
+        c.kind = Clause::Kind::Entry;
+        return true;
+    }
+    if (kw == "text" && rest == 0 && !gz) {
+        c.kind = Clause::Kind::Text;
+        return true;
+    }
+    error(line.file, line.number, "unknown key '" + std::string(line.key) + "'");
+    return false;
+}
+
+// A text class name for `text`, a byte pattern for every other kind.
+bool SourceParser::clauseValue(const Line& line, Clause& c) {
+    if (c.kind != Clause::Kind::Text) {
+        std::string perr;
+        if (!parsePattern(line.value, c.pattern, perr)) {
+            error(line.file, line.number, perr);
+            return false;
+        }
+        return true;
+    }
+    c.text = std::string(line.value);
+    bool good = !c.text.empty();
+    for (char ch : c.text)
+        if (!(std::islower(static_cast<unsigned char>(ch)) ||
+              std::isdigit(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_' || ch == '+'))
+            good = false;
+    if (!good)
+        error(line.file, line.number, "text class must be a lower-case word");
+    return good;
 }
 
 bool SourceParser::parseFile(const std::filesystem::path& path) {

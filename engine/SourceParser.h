@@ -38,7 +38,22 @@ public:
     const std::vector<SourceError>& errors() const { return errors_; }
 
 private:
+    // One `key = value` line of a file.
+    struct Line {
+        const std::string& file;
+        int number;
+        std::string_view key;
+        std::string_view value;
+        std::vector<std::string_view> words; // of the key
+    };
+
     void error(const std::string& file, int line, std::string message);
+    bool splitLine(std::string_view raw, Line& line);
+    void startDefinition(const Line& line);
+    bool headerLine(const Line& line);
+    void clauseLine(const Line& line);
+    bool clauseKey(const Line& line, Clause& c);
+    bool clauseValue(const Line& line, Clause& c);
     void closeDefinition();
 
     std::vector<SourceDefinition> defs_;

@@ -1,4 +1,5 @@
 #include "engine/text/FormatRules.h"
+#include "engine/text/MarkerSet.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,7 @@ namespace {
 // by the end of the block, so it is left out.
 bool delimited(std::string_view text, char d) {
     int want = -1;
-    std::size_t records = 0, same = 0, leading = 0, more = 0, ragged = 0;
+    std::size_t records = 0, same = 0, leading = 0, ragged = 0;
     int count = 0;
     bool quoted = false, atStart = true, empty = true;
     std::size_t limit = std::min<std::size_t>(text.size(), 8 * 1024);
@@ -28,7 +29,6 @@ bool delimited(std::string_view text, char d) {
                     want = count;
                 ++records;
                 same += count == want;
-                more += count > want;
                 ragged += count < want && want >= 4 && count >= want - 2;
             }
             count = 0;
@@ -183,16 +183,16 @@ bool texRule(std::string_view text) {
                                                     "\\cs_new",       "\\NewDocumentCommand",
                                                     "\\par",          "\\noindent",
                                                     "\\bf ",          "\\it "};
-    int kinds = 0;
-    for (std::string_view c : commands)
-        kinds += contains(head, c);
+    static const MarkerSet commandMarkers(commands);
+    const int kinds = commandMarkers.countIn(head);
     if (kinds >= 3)
         return true;
     // plain TeX and macro files: most lines start with a control sequence
     std::size_t lines = 0, control = 0;
     for (std::size_t p = 0; p < head.size() && lines < 400;) {
-        std::string_view l = trim(lineAt(head, p));
-        p += lineAt(head, p).size() + 1;
+        const std::string_view line = lineAt(head, p);
+        p += line.size() + 1;
+        std::string_view l = trim(line);
         if (l.empty() || l[0] == '%')
             continue;
         ++lines;

@@ -1,4 +1,5 @@
 #include "engine/text/FormatRules.h"
+#include "engine/text/MarkerSet.h"
 
 namespace quarvex::text {
 namespace {
@@ -88,10 +89,8 @@ bool looksLikeHtml(std::string_view t) {
     static constexpr std::string_view tags[] = {"<html",   "<head", "<body",  "<title",  "<div",
                                                 "<table",  "<p>",   "<meta ", "<script", "<br>",
                                                 "<a href", "<h1",   "<h2",    "<ul>",    "<style"};
-    int hits = 0;
-    for (std::string_view tag : tags)
-        hits += containsNoCase(t, tag);
-    return hits >= 2;
+    static const MarkerSet tagMarkers(tags, /*ignoreCase=*/true);
+    return tagMarkers.countIn(t) >= 2;
 }
 
 const char* odfClass(std::string_view rootTag) {

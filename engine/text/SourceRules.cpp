@@ -1,4 +1,5 @@
 #include "engine/text/FormatRules.h"
+#include "engine/text/MarkerSet.h"
 
 #include <string>
 
@@ -483,10 +484,8 @@ bool hasCppMarkers(std::string_view head) {
                                                    "class ",
                                                    "public ",
                                                    "new "};
-    int hits = 0;
-    for (std::string_view m : markers)
-        hits += contains(head, m);
-    return hits >= 3;
+    static const MarkerSet markerSet(markers);
+    return markerSet.countIn(head) >= 3;
 }
 
 // Function bodies and prototypes in a C-like file.
@@ -583,13 +582,9 @@ std::string_view lispDialect(std::string_view text) {
         " #t)",      " #f)",          "(display ",           "(newline)",
         "(set! ",    "(call-with-",   "(define-syntax ",     "(syntax-rules ",
         "(import (", "(use-modules ", "(define-record-type "};
-    auto count = [&](const auto& markers) {
-        int n = 0;
-        for (std::string_view m : markers)
-            n += contains(head, m);
-        return n;
-    };
-    int e = count(elisp), c = count(common), s = count(scheme);
+    static const MarkerSet elispMarkers(elisp), commonMarkers(common), schemeMarkers(scheme);
+    int e = elispMarkers.countIn(head), c = commonMarkers.countIn(head),
+        s = schemeMarkers.countIn(head);
     // "(define " also starts "(define-..." forms of the other dialects
     if (e >= 2 && e > c && e > s - 1)
         return "elisp";
@@ -656,10 +651,8 @@ std::string_view refineLanguage(std::string_view language, std::string_view text
             ": string",           ": number",     ": boolean",    ": void",
             "interface ",         "import type ", "export type ", "private readonly ",
             "public constructor", ": any",        "<T>",          "enum "};
-        int hits = 0;
-        for (std::string_view m : ts)
-            hits += contains(head, m);
-        return hits >= 2 ? "typescript" : "javascript";
+        static const MarkerSet tsMarkers(ts);
+        return tsMarkers.countIn(head) >= 2 ? "typescript" : "javascript";
     }
     return language;
 }

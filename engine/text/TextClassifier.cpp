@@ -5,7 +5,6 @@
 
 #include "engine/text/FormatRules.h"
 #include "engine/text/TextDecoder.h"
-#include "engine/text/TokenModel.h"
 
 #include <algorithm>
 
@@ -82,7 +81,7 @@ bool signedElsewhere(std::string_view text) {
            isBlank(text[2]);
 }
 
-void classifyContent(std::string_view text, std::span<const unsigned char> model, Classes& out) {
+void classifyContent(std::string_view text, const TokenModel& model, Classes& out) {
     if (signedElsewhere(text))
         return;
     if (markupRules(text, out) || jsonRules(text, out))
@@ -92,7 +91,7 @@ void classifyContent(std::string_view text, std::span<const unsigned char> model
     TextLines lines(text, maxLines);
     if (signatureRules(text, lines, out) || sourceRules(text, lines, out))
         return;
-    auto scores = TokenModel::of(model).score(text);
+    auto scores = model.score(text);
     // Columns of assembly or tab-aligned code can pass for a table; a model
     // that is all but certain of a language knows better.
     bool certain =
@@ -145,7 +144,7 @@ void classifyContent(std::string_view text, std::span<const unsigned char> model
 } // namespace
 
 std::vector<TextClass> classify(std::span<const unsigned char> head, std::uint64_t,
-                                std::span<const unsigned char> model) {
+                                const TokenModel& model) {
     DecodedText decoded;
     if (!decodeText(head, decoded))
         return {};

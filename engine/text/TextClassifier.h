@@ -3,6 +3,8 @@
 // definitions; `text = CLASS` lines in definitions depend on its answers.
 #pragma once
 
+#include "engine/text/TokenModel.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -31,10 +33,10 @@ struct TextClass {
 // 85-95, the model's languages 50-85 by its probability.
 //
 // head: the first bytes of the file (the same block the matcher reads);
-// fileSize: total size; model: the optional blob the package carries (may be
+// fileSize: total size; model: the language model of the package (may be
 // empty). Returns the classes that hold for this content, e.g.
 // {"utf8",90},{"python",80}; empty for binary data.
 std::vector<TextClass> classify(std::span<const unsigned char> head, std::uint64_t fileSize,
-                                std::span<const unsigned char> model);
+                                const TokenModel& model);
 
 } // namespace quarvex::text

@@ -1,5 +1,7 @@
 #include "engine/text/TextLines.h"
 
+#include <cstring>
+
 namespace quarvex::text {
 
 namespace {
@@ -76,10 +78,17 @@ std::string_view lineAt(std::string_view text, std::size_t pos) {
     return l;
 }
 
+std::size_t findIn(std::string_view s, std::string_view p, std::size_t from) {
+    if (from > s.size())
+        return s.npos;
+    const void* at = ::memmem(s.data() + from, s.size() - from, p.data(), p.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - s.data()) : s.npos;
+}
+
 bool hasLineStarting(std::string_view text, std::string_view p) {
     if (startsWith(text, p))
         return true;
-    for (std::size_t pos = text.find(p); pos != text.npos; pos = text.find(p, pos + 1))
+    for (std::size_t pos = findIn(text, p); pos != text.npos; pos = findIn(text, p, pos + 1))
         if (pos > 0 && text[pos - 1] == '\n')
             return true;
     return false;

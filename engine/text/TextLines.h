@@ -10,8 +10,12 @@ namespace quarvex::text {
 inline bool startsWith(std::string_view s, std::string_view p) {
     return s.substr(0, p.size()) == p;
 }
+// Where p first occurs in s at or after `from`, or npos. Unlike
+// string_view::find, which compares wherever p's first character occurs,
+// this takes time linear in s whatever its content.
+std::size_t findIn(std::string_view s, std::string_view p, std::size_t from = 0);
 inline bool contains(std::string_view s, std::string_view p) {
-    return s.find(p) != s.npos;
+    return findIn(s, p) != s.npos;
 }
 bool startsWithNoCase(std::string_view s, std::string_view p);
 bool containsNoCase(std::string_view s, std::string_view p);

@@ -2,105 +2,66 @@
 
 #include "engine/text/Tokenizer.h"
 
+#include "engine/ByteReader.h"
+
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <zlib.h>
 
 namespace quarvex::text {
 namespace {
-
-std::uint32_t rd32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint16_t rd16(const unsigned char* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
 
 // Text beyond this many bytes adds little to the language decision.
 constexpr std::size_t maxScoredBytes = 8 * 1024;
 
 } // namespace
 
-std::uint32_t crc32(std::span<const unsigned char> data) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : data)
-        c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-const TokenModel& TokenModel::of(std::span<const unsigned char> blob) {
-    // The checksum covers the whole blob, which costs more than classifying
-    // a file, and the engine hands the same loaded blob over for every file.
-    struct Cached {
-        const unsigned char* data = nullptr;
-        std::size_t size = 0;
-        std::uint32_t stored = 0;
-        TokenModel model{{}};
-    };
-    thread_local Cached last;
-    std::uint32_t stored = blob.size() >= 4 ? rd32(&blob[blob.size() - 4]) : 0;
-    if (last.data != blob.data() || last.size != blob.size() || last.stored != stored) {
-        last.model = TokenModel(blob);
-        last.data = blob.data();
-        last.size = blob.size();
-        last.stored = stored;
-    }
-    return last.model;
-}
-
 TokenModel::TokenModel(std::span<const unsigned char> b) {
-    if (b.size() < 20 || b[0] != 'Q' || b[1] != 'T' || b[2] != 'X' || b[3] != 'M' ||
-        rd16(&b[4]) != 1)
+    if (b.size() < 20)
         return;
-    if (crc32(b.first(b.size() - 4)) != rd32(&b[b.size() - 4]))
+    ByteReader r(b.first(b.size() - 4));
+    const std::string_view magic = r.text(4);
+    const unsigned version = r.u16();
+    const std::size_t classCount = r.u16();
+    const std::size_t featureCount = r.u32();
+    const std::size_t temperature = r.u16();
+    r.skip(2);
+    if (magic != "QTXM" || version != 1)
         return;
-    std::size_t classCount = rd16(&b[6]);
-    std::size_t featureCount = rd32(&b[8]);
-    std::size_t temperature = rd16(&b[12]);
+    if (crc32_z(0, b.data(), b.size() - 4) != ByteReader(b, b.size() - 4).u32())
+        return;
     if (classCount < 2 || classCount > 200 || featureCount == 0 || temperature == 0)
         return;
-    std::size_t pos = 16, end = b.size() - 4;
     std::vector<Class> classes;
     for (std::size_t c = 0; c < classCount; ++c) {
-        if (pos >= end)
+        const std::size_t len = r.u8();
+        if (!r.ok() || len == 0)
             return;
-        std::size_t len = b[pos++];
-        if (len == 0 || end - pos < len + 3)
+        const std::string_view name = r.text(len);
+        const auto prior = static_cast<std::int16_t>(r.u16());
+        const std::uint8_t unseen = r.u8();
+        if (!r.ok())
             return;
-        std::string_view name(reinterpret_cast<const char*>(&b[pos]), len);
-        pos += len;
-        auto prior = static_cast<std::int16_t>(rd16(&b[pos]));
-        classes.push_back({name, prior / 100.0, b[pos + 2]});
-        pos += 3;
+        classes.push_back({name, prior / 100.0, unseen});
     }
     // Check the table sizes without overflowing on a hostile count.
-    if (featureCount > (end - pos) / 4 ||
-        featureCount * classCount > end - pos - featureCount * 4 ||
-        featureCount * 4 + featureCount * classCount != end - pos)
+    const std::size_t rest = r.left();
+    if (featureCount > rest / 4 || featureCount * classCount > rest - featureCount * 4 ||
+        featureCount * 4 + featureCount * classCount != rest)
         return;
-    auto hashes = b.subspan(pos, featureCount * 4);
-    for (std::size_t i = 1; i < featureCount; ++i)
-        if (rd32(&hashes[(i - 1) * 4]) >= rd32(&hashes[i * 4]))
+    std::vector<std::uint32_t> hashes(featureCount);
+    for (std::size_t i = 0; i < featureCount; ++i) {
+        hashes[i] = r.u32();
+        if (i > 0 && hashes[i - 1] >= hashes[i])
             return;
+    }
     buckets_.assign((1u << bucketBits) + 1, 0);
-    for (std::size_t i = 0; i < featureCount; ++i)
-        ++buckets_[(rd32(&hashes[i * 4]) >> (32 - bucketBits)) + 1];
+    for (std::uint32_t h : hashes)
+        ++buckets_[(h >> (32 - bucketBits)) + 1];
     for (std::size_t i = 1; i < buckets_.size(); ++i)
         buckets_[i] += buckets_[i - 1];
-    hashes_ = hashes;
-    costs_ = b.subspan(pos + featureCount * 4, featureCount * classCount);
-    featureCount_ = featureCount;
+    hashes_ = std::move(hashes);
+    costs_ = r.take(featureCount * classCount);
     temperature_ = temperature / 100.0;
     classes_ = std::move(classes);
 }
@@ -117,7 +78,7 @@ std::vector<ModelScore> TokenModel::score(std::string_view text) const {
         std::size_t hi = buckets_[(h >> (32 - bucketBits)) + 1];
         while (lo < hi) {
             std::size_t mid = (lo + hi) / 2;
-            std::uint32_t v = rd32(&hashes_[mid * 4]);
+            std::uint32_t v = hashes_[mid];
             if (v < h)
                 lo = mid + 1;
             else if (v > h)

@@ -24,12 +24,11 @@ struct ModelScore {
 
 class TokenModel {
 public:
-    // Parses and checks the blob; an invalid blob gives an empty model.
+    // An empty model: scores nothing.
+    TokenModel() = default;
+    // Parses and checks the blob, which must outlive the model; an invalid
+    // blob gives an empty model.
     explicit TokenModel(std::span<const unsigned char> blob);
-
-    // The model of `blob`, parsed once per thread for the blob the engine
-    // hands over for every file.
-    static const TokenModel& of(std::span<const unsigned char> blob);
 
     bool valid() const { return !classes_.empty(); }
     // Classes by falling probability; empty when the model is invalid or the
@@ -43,15 +42,12 @@ private:
         std::uint8_t unseen;
     };
     std::vector<Class> classes_;
-    std::span<const unsigned char> hashes_;
+    std::vector<std::uint32_t> hashes_; // ascending
     std::span<const unsigned char> costs_;
-    std::size_t featureCount_ = 0;
     // start of each run of hashes sharing their top bits
     static constexpr int bucketBits = 12;
     std::vector<std::uint32_t> buckets_;
     double temperature_ = 1.0;
 };
-
-std::uint32_t crc32(std::span<const unsigned char> data);
 
 } // namespace quarvex::text

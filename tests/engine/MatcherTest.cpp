@@ -120,8 +120,9 @@ TEST_F(CoreDefinitions, SpecificZipChildrenOutrankTheirGenericParent) {
         EXPECT_EQ(cs[0].type, c.expected) << c.file;
         std::uint64_t zip = pointsOf(cs, "ZIP archive");
         EXPECT_GT(zip, 0u) << c.file << ": the parent stays a candidate";
-        if (std::string(c.expected) != "ZIP archive")
+        if (std::string(c.expected) != "ZIP archive") {
             EXPECT_GT(cs[0].points, zip) << c.file;
+        }
     }
 }
 
@@ -265,7 +266,8 @@ has = "spreadsheetml.template.main+xml"
         test::writeZip(path, {{"xl/workbook.xml", "<workbook/>"}, {c.member, types}});
         std::ifstream in(path, std::ios::binary);
         const std::string raw((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_EQ(raw.find("template.main+xml"), std::string::npos) << "the member must be deflated";
+        ASSERT_EQ(raw.find("template.main+xml"), std::string::npos)
+            << "the member must be deflated";
         auto r = engine.identifyFile(path.string());
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.candidates.size(), c.found ? 1u : 0u) << c.member;

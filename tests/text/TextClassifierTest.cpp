@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 using quarvex::text::classify;
 using quarvex::text::TextClass;
@@ -34,8 +35,13 @@ std::span<const unsigned char> bytes(const std::string& s) {
     return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
-std::vector<TextClass> run(const std::string& s, std::span<const unsigned char> m = model()) {
-    return classify(bytes(s), s.size(), m);
+std::vector<TextClass> run(const std::string& s) {
+    static const quarvex::text::TokenModel parsed(model());
+    return classify(bytes(s), s.size(), parsed);
+}
+
+std::vector<TextClass> run(const std::string& s, std::span<const unsigned char> blob) {
+    return classify(bytes(s), s.size(), quarvex::text::TokenModel(blob));
 }
 
 // The class with the highest confidence ("" when there is none).
@@ -339,7 +345,7 @@ TEST(TextClassifier, DamagedModelFallsBackToRules) {
     // a consistent checksum over a hostile feature count
     auto hostile = model();
     hostile[8] = hostile[9] = hostile[10] = hostile[11] = 0xFF;
-    std::uint32_t crc = quarvex::text::crc32(std::span(hostile).first(hostile.size() - 4));
+    auto crc = static_cast<std::uint32_t>(crc32_z(0, hostile.data(), hostile.size() - 4));
     for (int i = 0; i < 4; ++i)
         hostile[hostile.size() - 4 + i] = static_cast<unsigned char>(crc >> (8 * i));
     damaged.push_back(hostile);
