@@ -112,6 +112,17 @@ QString desktopExecArgument(const QString& arg) {
     return out + QLatin1Char('"');
 }
 
+// The Exec value that starts program with the chosen file. GLib looks the
+// program up before it turns %% into %, so a path holding % would not be
+// found: such a path goes to /bin/sh as an argument instead.
+QString desktopExec(const QString& program) {
+    if (!program.contains(QLatin1Char('%')))
+        return desktopExecArgument(program) + QLatin1String(" %f");
+    return QLatin1String("/bin/sh -c ") +
+           desktopExecArgument(QStringLiteral("exec \"$0\" \"$1\"")) + QLatin1Char(' ') +
+           desktopExecArgument(program) + QLatin1String(" %f");
+}
+
 // A word for Nemo's command line, which is split by GLib's shell-like parser
 // after Nemo has replaced its tokens. Nemo knows no escape for `%`, so each
 // `%` ends the quoted part and a new one begins right after it (`%""`): the
@@ -215,8 +226,7 @@ QByteArray desktopEntry(const QString& program) {
     s += QLatin1String("Type=Application\n");
     s += QLatin1String("Version=1.0\n");
     s += QLatin1String("Name=") + keyFileValue(menuText()) + QLatin1Char('\n');
-    s += QLatin1String("Exec=") +
-         keyFileValue(desktopExecArgument(program) + QLatin1String(" %f")) + QLatin1Char('\n');
+    s += QLatin1String("Exec=") + keyFileValue(desktopExec(program)) + QLatin1Char('\n');
     s += QLatin1String("Terminal=false\n");
     // Every file type is a kind of application/octet-stream.
     s += QLatin1String("MimeType=application/octet-stream;\n");
@@ -235,8 +245,7 @@ QByteArray dolphinServiceMenu(const QString& program) {
     s += QLatin1String("[Desktop Action quarvexScan]\n");
     s += QLatin1String("Name=") + keyFileValue(menuText() + QLatin1String("(&A)")) +
          QLatin1Char('\n');
-    s += QLatin1String("Exec=") +
-         keyFileValue(desktopExecArgument(program) + QLatin1String(" %f")) + QLatin1Char('\n');
+    s += QLatin1String("Exec=") + keyFileValue(desktopExec(program)) + QLatin1Char('\n');
     return s.toUtf8();
 }
 
@@ -310,28 +319,41 @@ struct ActionList {
     bool rootIsEmptyTag = false;          // <actions/>
 };
 
-// Finds the root's <action> children and their unique ids, by the text
-// offsets of the tokens, so that everything else keeps its bytes. False when
-// the text is not a well-formed list of actions.
+// Finds the root's <action> children and their unique ids by the text
+// offsets of their tags, so that everything else keeps its bytes. The reader
+// tells where each tag ends; a tag holds no '<' of its own, so it starts at
+// the last '<' before that. False when the text is not a well-formed list.
 bool scanActions(const QString& text, ActionList& list) {
-    QXmlStreamReader xml(text);
-    qsizetype tokenBegin = 0;
+    // Thunar's reader takes the declaration with its attributes in any order,
+    // Qt's does not: blanks of the same length keep the offsets.
+    QString scanned = text;
+    if (scanned.startsWith(QLatin1String("<?xml"))) {
+        const qsizetype end = scanned.indexOf(QLatin1String("?>"));
+        if (end > 0)
+            scanned.replace(0, end + 2, QString(end + 2, QLatin1Char(' ')));
+    }
+    const auto tagStart = [&](qsizetype tagEnd) {
+        return text.lastIndexOf(QLatin1Char('<'), tagEnd - 1);
+    };
+    QXmlStreamReader xml(scanned);
     int depth = 0;
     bool haveRoot = false, rootClosed = false, inAction = false;
+    qsizetype rootStartEnd = 0;
     ActionList::Action current;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
-        const qsizetype tokenEnd = qsizetype(xml.characterOffset());
+        const qsizetype tagEnd = qsizetype(xml.characterOffset());
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             if (depth == 1) {
                 if (xml.name() != QLatin1String("actions"))
                     return false;
                 haveRoot = true;
-                list.rootBegin = tokenBegin;
+                list.rootBegin = tagStart(tagEnd);
+                rootStartEnd = tagEnd;
             } else if (depth == 2 && xml.name() == QLatin1String("action")) {
                 current = {};
-                current.begin = tokenBegin;
+                current.begin = tagStart(tagEnd);
                 inAction = true;
             } else if (depth == 3 && inAction && xml.name() == QLatin1String("unique-id")) {
                 current.uniqueId = xml.readElementText().trimmed();
@@ -339,31 +361,31 @@ bool scanActions(const QString& text, ActionList& list) {
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == 2 && inAction) {
-                current.end = tokenEnd;
+                current.end = tagEnd;
                 list.actions.append(current);
                 inAction = false;
             } else if (depth == 1) {
-                list.closeBegin = tokenBegin;
-                list.rootEnd = tokenEnd;
-                list.rootIsEmptyTag = tokenBegin == tokenEnd;
+                list.rootIsEmptyTag = tagEnd == rootStartEnd;
+                list.closeBegin = list.rootIsEmptyTag ? tagEnd : tagStart(tagEnd);
+                list.rootEnd = tagEnd;
                 rootClosed = true;
             }
             --depth;
         }
-        tokenBegin = xml.characterOffset();
     }
     if (xml.hasError() || !haveRoot || !rootClosed)
         return false;
     // The offsets must frame the tags they stand for, or nothing is touched.
+    const QStringView view(text);
     for (const ActionList::Action& a : list.actions) {
-        if (!QStringView(text).mid(a.begin).startsWith(QLatin1String("<action")) ||
-            !(QStringView(text).left(a.end).endsWith(QLatin1String("</action>")) ||
-              QStringView(text).left(a.end).endsWith(QLatin1String("/>"))))
+        if (a.begin < 0 || !view.mid(a.begin).startsWith(QLatin1String("<action")) ||
+            !view.left(a.end).endsWith(QLatin1Char('>')))
             return false;
     }
-    if (list.rootIsEmptyTag)
-        return QStringView(text).left(list.rootEnd).endsWith(QLatin1String("/>"));
-    return QStringView(text).mid(list.closeBegin).startsWith(QLatin1String("</actions"));
+    if (list.rootBegin < 0 || !view.mid(list.rootBegin).startsWith(QLatin1String("<actions")))
+        return false;
+    return list.rootIsEmptyTag ? view.left(list.rootEnd).endsWith(QLatin1String("/>"))
+                               : view.mid(list.closeBegin).startsWith(QLatin1String("</actions"));
 }
 
 // The start of pos's line when only blanks precede pos on it, else -1.
