@@ -5,6 +5,7 @@
 
 #include "digest/md5.h"
 #include "platform/NativePath.h"
+#include "platform/OpenFileDialog.h"
 #include "tests/app/AppFixture.h"
 
 #include <QBuffer>
@@ -151,6 +152,30 @@ TEST_F(DropTest, OneFileIsAnalysedWhateverAutoAnalyzeSays) {
         destroyWindows();
         boxes.clear();
     }
+}
+
+TEST_F(DropTest, LogPanelUnfoldedTakesNoDropOfItsOwn) {
+    open(true);
+    MainFrm->SpeedButton1Click(); // unfold: the log panel shows
+    ASSERT_TRUE(MainFrm->Memo1->isVisible());
+    const QByteArray png = pngBytes();
+    const QByteArray file = write("over the log.png", png);
+    EXPECT_TRUE(drop({file}, MainFrm->Memo1->viewport()));
+    settle();
+    expectAnalysed(file, png);
+}
+
+// Not a drop, but the same names through the Open command: the dialog decodes
+// names that are not UTF-8 with losses, and the file it meant is found.
+TEST_F(DropTest, OpenDialogsLossyNameFindsTheFile) {
+    open(true);
+    const QByteArray png = pngBytes();
+    const QByteArray file = write("\xB2\xE2\xCA\xD4 opened.png", png);
+    setOpenFileAnswerer([&] { return QString::fromUtf8(file); });
+    MainFrm->Button1Click();
+    setOpenFileAnswerer({});
+    settle();
+    expectAnalysed(file, png);
 }
 
 TEST_F(DropTest, SeveralFilesOrAFolderDoNothing) {
