@@ -7,6 +7,7 @@
 #include "identify/TrIDLib.h"
 #include "platform/ErrorBox.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/OpenFileDialog.h"
 #include "platform/Opener.h"
 #include "platform/Profile.h"
@@ -18,7 +19,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -102,6 +102,10 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Quarvex v2.1"));
     NormalHeight = height();
     LoadDefs();
+    // Files dropped anywhere on the window come to the window itself.
+    setAcceptDrops(true);
+    Edit1->setAcceptDrops(false);
+    Memo1->setAcceptDrops(false);
 }
 
 TMainFrm::~TMainFrm() {
@@ -140,6 +144,8 @@ void TMainFrm::buildMenus() {
     command(C1, &TMainFrm::C1Click);
     command(N2, &TMainFrm::N2Click);
     command(S2, &TMainFrm::S2Click);
+    command(N4, &TMainFrm::N4Click);
+    command(C2, &TMainFrm::C2Click);
     command(N3, &TMainFrm::N3Click);
     command(N9, &TMainFrm::N9Click);
     command(R1, &TMainFrm::R1Click);
@@ -291,10 +297,15 @@ void TMainFrm::ApplyViewOptions() {
 }
 
 void TMainFrm::Button1Click() {
-    const QString chosen = askOpenFileName(this, QStringLiteral("所有文件(*.*) (*)"));
+    // The dialog decodes names that are not UTF-8 with losses; find the file
+    // it meant where that can be done unambiguously.
+    const QString chosen =
+        recoverNativePath(askOpenFileName(this, QStringLiteral("所有文件(*.*) (*)")));
     if (chosen.isEmpty())
         return;
-    Edit1->setText(QFileInfo(chosen).absoluteFilePath());
+    Edit1->setText(chosen.startsWith(QLatin1Char('/'))
+                       ? chosen
+                       : QDir::cleanPath(nativeCurrentFolder() + QLatin1Char('/') + chosen));
     cxTreeList1->clear();
     Memo1->setPlainText(QStringLiteral("文件分析日志。。。"));
     if (live::autoAnalyze())
@@ -312,8 +323,8 @@ void TMainFrm::Button2Click() {
                        MB::SYSTEMMODAL);
         return;
     }
-    // Tested exactly as typed; a folder passes.
-    if (!QFileInfo::exists(path)) {
+    // Tested exactly as typed, by the bytes that name the file; a folder passes.
+    if (!nativeExists(path)) {
         showMessageBox(QStringLiteral("找不到此文件！"), QStringLiteral("提示"), MB::SYSTEMMODAL);
         return;
     }
@@ -394,8 +405,7 @@ void TMainFrm::N6Click() {
 void TMainFrm::setOnTopAndStore(bool on) {
     N6->setChecked(on);
     applyOnTop(on);
-    writeProfileFlag(QStringLiteral("General"), QStringLiteral("OnTop"), on,
-                     configFilePath());
+    writeProfileFlag(QStringLiteral("General"), QStringLiteral("OnTop"), on, configFilePath());
 }
 
 void TMainFrm::applyOnTop(bool on) {

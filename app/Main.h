@@ -10,6 +10,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QMenuBar;
 class QPlainTextEdit;
 class QProgressBar;
@@ -68,6 +69,8 @@ public:
     void A2Click();
     void N3Click();
     void N9Click();
+    void N4Click(); // register the file-manager entry
+    void C2Click(); // remove it
     void R1Click();
     void N5Click();
     void N6Click();
@@ -88,6 +91,9 @@ public:
     // A path handed over by a later start.
     void AnalyzeFileMessage(const QString& path);
 
+    // Files dropped on the window: one file is analysed, anything else ignored.
+    void WMDropFiles(const QMimeData* drop);
+
     // The first command-line argument, analysed at the first show.
     QString CommandLinePath;
 
@@ -100,6 +106,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildMenus();

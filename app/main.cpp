@@ -2,6 +2,7 @@
 // a later start hands its file to the first one and ends.
 #include "app/Main.h"
 #include "platform/InstanceChannel.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WidgetMessageBox.h"
 
@@ -14,16 +15,17 @@
 
 namespace {
 
-// Only the first argument counts; an empty one counts as none.
+// Only the first argument counts; an empty one counts as none. Its bytes are
+// kept whatever they are, so a name that is not UTF-8 still names its file.
 QString firstArgument(int argc, char** argv) {
-    return argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    return argc > 1 ? pathFromArgument(QByteArray(argv[1])) : QString();
 }
 
 // A relative path means the sender's working folder, not the receiver's.
 QString pathToHandOver(const QString& argument) {
-    if (argument.trimmed().isEmpty() || QDir::isAbsolutePath(argument))
+    if (argument.trimmed().isEmpty() || argument.startsWith(QLatin1Char('/')))
         return argument;
-    return QDir::current().absoluteFilePath(argument);
+    return QDir::cleanPath(nativeCurrentFolder() + QLatin1Char('/') + argument);
 }
 
 } // namespace

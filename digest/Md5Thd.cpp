@@ -1,8 +1,8 @@
 #include "digest/Md5Thd.h"
 
 #include "digest/md5.h"
+#include "platform/NativePath.h"
 
-#include <QFile>
 #include <QMetaObject>
 
 namespace {
@@ -23,7 +23,7 @@ TMd5Thd::~TMd5Thd() {
 }
 
 void TMd5Thd::run() {
-    const std::string path = QFile::encodeName(path_).toStdString();
+    const std::string path = pathToNative(path_).toStdString();
     const quint64 serial = serial_;
     const auto handlers = handlers_;
     QObject* const receiver = receiver_;

@@ -1,5 +1,7 @@
 #include "platform/InstanceChannel.h"
 
+#include "platform/NativePath.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -37,8 +39,9 @@ QString privateRuntimeFolder() {
     return QStringLiteral("/tmp");
 }
 
+// The path travels as the bytes that name the file.
 QByteArray frame(const QString& path) {
-    const QByteArray bytes = path.toUtf8();
+    const QByteArray bytes = pathToNative(path);
     QByteArray out;
     QDataStream s(&out, QIODevice::WriteOnly);
     s << quint32(bytes.size());
@@ -116,7 +119,7 @@ void InstanceChannel::readFrom(QLocalSocket* socket) {
     if (socket->bytesAvailable() < qint64(4 + length))
         return;
     socket->read(4);
-    const QString path = QString::fromUtf8(socket->read(length));
+    const QString path = pathFromNative(socket->read(length));
     socket->setProperty("done", true);
     // The handler may run a message box, whose event loop can delete the
     // socket if the sender dies meanwhile; then there is nobody to answer.

@@ -9,7 +9,7 @@ QUARVEX_PACKAGES=(
   libgtest-dev googletest
   clang libclang-rt-dev
   xvfb xauth fonts-noto-cjk
-  file python3
+  file python3 libglib2.0-bin
   libcli11-dev help2man
   pybind11-dev python3-dev python3-dask python3-distributed
 )
