@@ -58,7 +58,7 @@ for name in sorted(os.listdir(src)):
 PY
   fi
   find "$INPUTS/signatures" "$INPUTS/fuzz" -type f > "$INPUTS/search.txt"
-  "$BUILD/bin/quarvex-bench" --each "$BUILD/bin/defs.qpk" < "$INPUTS/search.txt" |
+  "$BUILD/tools-bin/quarvex-bench" --each "$BUILD/bin/defs.qpk" < "$INPUTS/search.txt" |
     sort -rn > "$INPUTS/search-times.txt"
   for kind in signatures fuzz; do
     grep "/$kind/" "$INPUTS/search-times.txt" > "$INPUTS/$kind-times.txt" || true

@@ -24,7 +24,7 @@ for target in fuzz_package fuzz_matcher; do
   corpus="build-fuzz/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target for ${SECONDS_EACH}s" >&2
-  if ! build-fuzz/bin/$target "$corpus" -max_total_time="$SECONDS_EACH" -max_len=70000 \
+  if ! build-fuzz/fuzz-bin/$target "$corpus" -max_total_time="$SECONDS_EACH" -max_len=70000 \
        -print_final_stats=1 -artifact_prefix="build-fuzz/$target-" 2> "build-fuzz/$target.log"; then
     status=1
     tail -40 "build-fuzz/$target.log" >&2
