@@ -57,7 +57,7 @@ Package withDefinitions(const std::string& source) {
 
 } // namespace
 
-TEST(TridLib, ExportsExactlyTheFourFunctions) {
+TEST(TrIDLib, ExportsExactlyTheFourFunctions) {
     Library lib;
     ASSERT_NE(lib.handle, nullptr) << dlerror();
     EXPECT_TRUE(lib.load && lib.submit && lib.analyze && lib.info);
@@ -67,7 +67,7 @@ TEST(TridLib, ExportsExactlyTheFourFunctions) {
               nullptr);
 }
 
-TEST(TridLib, AnalysisAndInfoCodes) {
+TEST(TrIDLib, AnalysisAndInfoCodes) {
     Library lib;
     ASSERT_NE(lib.handle, nullptr) << dlerror();
     test::TempDir dir;
