@@ -411,7 +411,8 @@ void TMainFrm::N6Click() {
 void TMainFrm::setOnTopAndStore(bool on) {
     N6->setChecked(on);
     applyOnTop(on);
-    writeProfileFlag(QStringLiteral("General"), QStringLiteral("OnTop"), on, configFilePath());
+    writeProfileFlag(QStringLiteral("General"), QStringLiteral("OnTop"), on,
+                     configFilePath());
 }
 
 void TMainFrm::applyOnTop(bool on) {

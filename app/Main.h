@@ -115,9 +115,9 @@ private:
 
 extern TMainFrm* MainFrm;
 
-// Creates the main window, the settings dialog, the About box and the
-// definitions update dialog in their start order and wires the dialog's saved settings to the main
-// window's view.
+// Creates the main window, the settings dialog, the About box and the update
+// dialog in their start order and wires the settings dialog's saved settings
+// to the main window's view.
 void createProgramWindows();
 
 // The short form of a path; Linux keeps no short names, so this is the path.
