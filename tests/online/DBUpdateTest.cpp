@@ -396,6 +396,33 @@ TEST_F(DBUpdateTest, DamagedPackageInTheArchiveLeavesTheOldOneInUse) {
     EXPECT_EQ(TrIDGetInfo(TRID_GET_DEFSNUM, 0), 2);
 }
 
+TEST_F(DBUpdateTest, EntryThatCannotBeReadWholeLeavesEveryFileAsItWas) {
+    start(2);
+    DBUpdateFrm->show();
+    const QByteArray oldPackage = readFile(path("defs.qpk"));
+    writeFile(path("notes.txt"), "old notes");
+    // Stored, not deflated, so one flipped byte of the content only breaks
+    // its checksum, which is known once the entry has been read to its end.
+    const QByteArray notes = "new notes " + QByteArray(200000, 'n');
+    QByteArray archive = zipArchive({{"defs.qpk", generatedPackage(3)},
+                                     {"first.txt", "first"},
+                                     {"notes.txt", notes}},
+                                    true);
+    const qsizetype at = archive.indexOf(notes);
+    ASSERT_GT(at, 0);
+    archive[at + notes.size() - 1] = 'X';
+    server.route("/soft-trid-e.html", TestResponse::ok(countPage("3")));
+    server.route("/download/triddefs.zip", TestResponse::ok(archive));
+    runUpdate();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(status(), kExtracting);
+    EXPECT_EQ(readFile(path("notes.txt")), QByteArray("old notes"));
+    EXPECT_FALSE(QFile::exists(path("first.txt")));
+    EXPECT_EQ(readFile(path("db_tmp.zip")), archive);
+    EXPECT_TRUE(leftOverStagingFolders().isEmpty());
+    expectUnchanged(oldPackage, QStringLiteral("2"));
+}
+
 TEST_F(DBUpdateTest, ProgressMovesAndTheDialogRepaintsWhileTheTransferRuns) {
     start(5123);
     const PublishedSite site = publishPackage(generatedPackage(9999));

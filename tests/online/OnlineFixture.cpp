@@ -43,7 +43,7 @@ PublishedSite publishPackage(const QByteArray& package) {
             readFile(work.path() + QStringLiteral("/site/download/triddefs.zip"))};
 }
 
-QByteArray zipArchive(const QList<ZipEntry>& entries) {
+QByteArray zipArchive(const QList<ZipEntry>& entries, bool stored) {
     QTemporaryDir work;
     const QByteArray path = QFile::encodeName(work.path() + QStringLiteral("/a.zip"));
     int error = 0;
@@ -55,6 +55,8 @@ QByteArray zipArchive(const QList<ZipEntry>& entries) {
         zip_source_t* src = zip_source_buffer(zip, e.content.constData(), e.content.size(), 0);
         const zip_int64_t index = zip_file_add(zip, e.name.constData(), src, ZIP_FL_ENC_UTF_8);
         EXPECT_GE(index, 0) << e.name.constData();
+        if (stored)
+            zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
         zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                          zip_uint32_t(e.mode) << 16);
     }

@@ -32,13 +32,14 @@ struct PublishedSite {
 };
 PublishedSite publishPackage(const QByteArray& package);
 
-// A ZIP archive holding the given entries, each with its Unix mode.
+// A ZIP archive holding the given entries, each with its Unix mode, deflated
+// or stored as they are.
 struct ZipEntry {
     QByteArray name;
     QByteArray content;
     unsigned mode = 0100644;
 };
-QByteArray zipArchive(const QList<ZipEntry>& entries);
+QByteArray zipArchive(const QList<ZipEntry>& entries, bool stored = false);
 
 inline bool noOnlineJobs() {
     return TDBUpdateThd::activeCount() == 0 && TVerCHKThd::activeCount() == 0 &&
