@@ -1,5 +1,6 @@
 #include "online/HttpGet.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -77,7 +78,7 @@ void HttpClient::get(const QUrl& url, const std::function<bool(const QByteArray&
         request.setRawHeader(it.key(), it.value());
 
     QNetworkReply* reply = manager_->get(request);
-    QEventLoop loop;
+    QObject context; // the connections below end with this call
     QTimer silence;
     silence.setSingleShot(true);
     bool timedOut = false;
@@ -88,15 +89,15 @@ void HttpClient::get(const QUrl& url, const std::function<bool(const QByteArray&
     int status = 0;
 
     const auto waitFor = [&](int ms) { silence.start(ms); };
-    QObject::connect(&silence, &QTimer::timeout, &loop, [&] {
+    QObject::connect(&silence, &QTimer::timeout, &context, [&] {
         timedOut = true;
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &loop,
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &context,
                      [&] { waitFor(options_.timeouts.connectMs); });
-    QObject::connect(reply, &QNetworkReply::requestSent, &loop,
+    QObject::connect(reply, &QNetworkReply::requestSent, &context,
                      [&] { waitFor(options_.timeouts.readMs); });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &context, [&] {
         waitFor(options_.timeouts.readMs);
         status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (!isSuccess(status) || bodyStarted)
@@ -107,7 +108,7 @@ void HttpClient::get(const QUrl& url, const std::function<bool(const QByteArray&
         if (progress.begin)
             progress.begin(declared < 0 ? 0 : declared);
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    QObject::connect(reply, &QNetworkReply::readyRead, &context, [&] {
         waitFor(options_.timeouts.readMs);
         const QByteArray piece = reply->readAll();
         if (!bodyStarted || piece.isEmpty())
@@ -121,11 +122,14 @@ void HttpClient::get(const QUrl& url, const std::function<bool(const QByteArray&
         if (progress.work)
             progress.work(received);
     });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     waitFor(options_.timeouts.connectMs);
-    if (!reply->isFinished())
-        loop.exec(options_.waitFlags);
+    // Events are served until the reply has finished. Not an event loop of
+    // its own: a request to quit the program makes every loop return at once
+    // until the program's main loop has ended, and the transfer still runs to
+    // its end, bounded by its time-outs.
+    while (!reply->isFinished())
+        QCoreApplication::processEvents(options_.waitFlags | QEventLoop::WaitForMoreEvents);
     silence.stop();
     if (bodyStarted && !sinkFailed && !timedOut) {
         const QByteArray rest = reply->readAll();

@@ -1,6 +1,7 @@
 // Photographs the real windows on the running X server (take.sh runs it under
 // Xvfb): the main window after analysing a PNG, collapsed and expanded, the
-// About box and both pages of the settings dialog. Runs from the program folder of a build, like the program.
+// About box and both pages of the settings dialog. Runs from the program folder of a build, like
+// the program.
 //   quarvex_screenshots <out-folder>
 #include "app/About.h"
 #include "app/Main.h"
@@ -60,6 +61,12 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     QFile::copy(QStringLiteral(QUARVEX_BIN_DIR "/defs.qpk"), folder + QStringLiteral("defs.qpk"));
     setProgramFolder(folder);
+    // The daily version check at the first show asks a local port where
+    // nothing listens, so the shots never wait on the network.
+    QFile ini(folder + QStringLiteral("config.ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[Online]\r\nVerHost=127.0.0.1:9\r\n");
+    ini.close();
     const QString sample = work.path() + QStringLiteral("/风景照片.png");
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(QColor(70, 140, 90));

@@ -404,10 +404,8 @@ TEST_F(DBUpdateTest, EntryThatCannotBeReadWholeLeavesEveryFileAsItWas) {
     // Stored, not deflated, so one flipped byte of the content only breaks
     // its checksum, which is known once the entry has been read to its end.
     const QByteArray notes = "new notes " + QByteArray(200000, 'n');
-    QByteArray archive = zipArchive({{"defs.qpk", generatedPackage(3)},
-                                     {"first.txt", "first"},
-                                     {"notes.txt", notes}},
-                                    true);
+    QByteArray archive = zipArchive(
+        {{"defs.qpk", generatedPackage(3)}, {"first.txt", "first"}, {"notes.txt", notes}}, true);
     const qsizetype at = archive.indexOf(notes);
     ASSERT_GT(at, 0);
     archive[at + notes.size() - 1] = 'X';
@@ -511,4 +509,37 @@ TEST_F(DBUpdateTest, ClosingTheDialogDuringADownloadLetsTheJobFinish) {
         DBUpdateFrm->Button2Click();
     });
     MainFrm->N3Click();
+}
+
+TEST_F(DBUpdateTest, QuitRequestedDuringTheDownloadLetsTheUpdateFinish) {
+    start(2);
+    DBUpdateFrm->show();
+    const PublishedSite site = publishPackage(generatedPackage(3));
+    server.route("/soft-trid-e.html", TestResponse::ok(site.page));
+    TestResponse slow = TestResponse::ok(site.archive);
+    slow.pieces = 4;
+    slow.pieceDelayMs = 100;
+    server.route("/download/triddefs.zip", slow);
+
+    // The main window closed while the update dialog is hidden: the program
+    // is told to quit, which makes every event loop return.
+    bool quitMidway = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (quitMidway || !status().startsWith(QStringLiteral("正在下载...")))
+            return;
+        quitMidway = true;
+        QCoreApplication::exit(0);
+    });
+    poll.start(2);
+    runUpdate();
+    poll.stop();
+    // Let the quit run its course, as the program's main loop would.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
+    EXPECT_TRUE(quitMidway);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(status(), kDone);
+    EXPECT_EQ(DefsNum, QStringLiteral("3"));
 }
