@@ -1,7 +1,6 @@
 // Photographs the real windows on the running X server (take.sh runs it under
 // Xvfb): the main window after analysing a PNG, collapsed and expanded, the
-// About box and both pages of the settings dialog. Runs from the program folder of a build, like
-// the program.
+// About box and both pages of the settings dialog. Runs from the program folder of a build, like the program.
 //   quarvex_screenshots <out-folder>
 #include "app/About.h"
 #include "app/Main.h"
