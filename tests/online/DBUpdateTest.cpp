@@ -34,7 +34,8 @@ protected:
         OnlineFixture::SetUp();
         if (HasFatalFailure())
             return;
-        writeConfig("[General]\r\nAnalyzeMD5=0\r\n[Log]\r\nAutoSave=0\r\n[Ver]\r\nVerCHK=0\r\n");
+        writeConfig(Serve::Definitions,
+                    "[General]\r\nAnalyzeMD5=0\r\n[Log]\r\nAutoSave=0\r\n[Ver]\r\nVerCHK=0\r\n");
     }
 
     void start(int definitions) {
@@ -282,6 +283,21 @@ TEST_F(DBUpdateTest, FailedDownloadShowsOneBoxAndKeepsWhatArrived) {
         boxes.clear();
         destroyWindows();
     }
+}
+
+TEST_F(DBUpdateTest, TemporaryFileThatCannotBeCreatedEndsQuietlyBeforeTheDownload) {
+    start(2);
+    const QByteArray package = readFile(path("defs.qpk"));
+    ASSERT_TRUE(QDir().mkdir(path("db_tmp.zip")));
+    server.route("/soft-trid-e.html", TestResponse::ok(countPage("3")));
+    server.route("/download/triddefs.zip",
+                 TestResponse::ok(publishPackage(generatedPackage(3)).archive));
+    DBUpdateFrm->show();
+    runUpdate();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(status(), QStringLiteral("检测完成，发现数据库可更新，开始进行在线更新..."));
+    EXPECT_EQ(server.requestedPaths(), QList<QByteArray>{"/soft-trid-e.html"});
+    expectUnchanged(package, QStringLiteral("2"));
 }
 
 TEST_F(DBUpdateTest, UnreadableArchiveEndsQuietlyWithTheTemporaryFileHoldingExactlyTheNewBytes) {

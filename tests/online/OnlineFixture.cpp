@@ -82,10 +82,12 @@ void OnlineFixture::TearDown() {
     setProgramFolder(QString());
 }
 
-void OnlineFixture::writeConfig(const QByteArray& extra) {
-    const QByteArray host = server.hostSetting().toLatin1();
-    writeFile(path("config.ini"),
-              "[Online]\r\nDefsHost=" + host + "\r\nVerHost=" + host + "\r\n" + extra);
+void OnlineFixture::writeConfig(Serve serve, const QByteArray& extra) {
+    const QByteArray served = server.hostSetting().toLatin1();
+    const QByteArray nowhere = "127.0.0.1:" + QByteArray::number(TestHttpServer::closedPort());
+    const bool defs = serve == Serve::Definitions;
+    writeFile(path("config.ini"), "[Online]\r\nDefsHost=" + (defs ? served : nowhere) +
+                                      "\r\nVerHost=" + (defs ? nowhere : served) + "\r\n" + extra);
 }
 
 void OnlineFixture::usePackage(int definitions) {

@@ -51,8 +51,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // config.ini: both hosts on the test server, then extra lines.
-    void writeConfig(const QByteArray& extra = "[Ver]\r\nVerCHK=0\r\n");
+    // config.ini: the host under test on the test server, the other one on a
+    // port where nothing listens, then extra lines.
+    enum class Serve { Definitions, Versions };
+    void writeConfig(Serve serve, const QByteArray& extra);
     void usePackage(int definitions);
     void createWindows() { createProgramWindows(); }
     void destroyWindows();

@@ -95,7 +95,7 @@ TEST_F(VerCHKTest, DailyRuleAtTheFirstShow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeConfig("[Ver]\r\n" + c.ver);
+        writeConfig(Serve::Versions, "[Ver]\r\n" + c.ver);
         if (c.lastCheck >= 0)
             writeProfileDate(QStringLiteral("Ver"), QStringLiteral("CHKDate"), c.lastCheck,
                              path("config.ini"));
@@ -119,7 +119,7 @@ TEST_F(VerCHKTest, DailyRuleAtTheFirstShow) {
 
 TEST_F(VerCHKTest, MenuItemChecksWhateverTheDayAndWritesNoDate) {
     serveVersionFile(versionFile(item("Quarvex", "2009070702", "2.2", "http://example.org/q")));
-    writeConfig("[Ver]\r\nVerCHK=0\r\n");
+    writeConfig(Serve::Versions, "[Ver]\r\nVerCHK=0\r\n");
     createWindows();
     showMainWindow();
     EXPECT_EQ(versionRequests(), 0);
@@ -133,7 +133,7 @@ TEST_F(VerCHKTest, MenuItemChecksWhateverTheDayAndWritesNoDate) {
 }
 
 TEST_F(VerCHKTest, PublishedStampDecidesTheQuestion) {
-    writeConfig();
+    writeConfig(Serve::Versions, "[Ver]\r\nVerCHK=0\r\n");
     createWindows();
     boxes.answerWith(IDYES);
     const struct {
@@ -165,7 +165,7 @@ TEST_F(VerCHKTest, PublishedStampDecidesTheQuestion) {
 }
 
 TEST_F(VerCHKTest, OnlyThisProgramsEntriesAskAndEachNewerOneInDocumentOrder) {
-    writeConfig();
+    writeConfig(Serve::Versions, "[Ver]\r\nVerCHK=0\r\n");
     createWindows();
     boxes.answerWith(IDYES);
     serveVersionFile(versionFile(item("quarvex", "2009070799", "lower case", "http://a/") +
@@ -181,7 +181,7 @@ TEST_F(VerCHKTest, OnlyThisProgramsEntriesAskAndEachNewerOneInDocumentOrder) {
 }
 
 TEST_F(VerCHKTest, OnlyWebAddressesAreOpened) {
-    writeConfig();
+    writeConfig(Serve::Versions, "[Ver]\r\nVerCHK=0\r\n");
     createWindows();
     boxes.answerWith(IDYES);
     serveVersionFile(versionFile(item("Quarvex", "2009070702", "", "file:///etc/passwd") +
@@ -195,7 +195,7 @@ TEST_F(VerCHKTest, OnlyWebAddressesAreOpened) {
 }
 
 TEST_F(VerCHKTest, HowTheFileIsRead) {
-    writeConfig();
+    writeConfig(Serve::Versions, "[Ver]\r\nVerCHK=0\r\n");
     createWindows();
     boxes.answerWith(IDYES);
     const struct {
@@ -250,7 +250,7 @@ TEST_F(VerCHKTest, HowTheFileIsRead) {
 }
 
 TEST_F(VerCHKTest, ExternalEntitiesAreNeverFetched) {
-    writeConfig();
+    writeConfig(Serve::Versions, "[Ver]\r\nVerCHK=0\r\n");
     createWindows();
     boxes.answerWith(IDNO);
     const QString secret = folder + QStringLiteral("secret.txt");
@@ -286,7 +286,7 @@ TEST_F(VerCHKTest, NoServerGivesNoMessageAndTheDayStillCounts) {
 }
 
 TEST_F(VerCHKTest, ServerThatNeverAnswersEndsTheCheckAtTheTimeOut) {
-    writeConfig();
+    writeConfig(Serve::Versions, "[Ver]\r\nVerCHK=0\r\n");
     createWindows();
     showMainWindow();
     TestResponse silent;
