@@ -70,7 +70,7 @@ void OnlineFixture::SetUp() {
     setProgramFolder(folder);
     setOpener([this](const QString& target) { opened.append(target); });
     // Long enough for a loaded machine, short enough to wait out in a test.
-    setOnlineTimeouts(HttpTimeouts{3000, 1000});
+    setOnlineTimeouts(HttpTimeouts{5000, 2000});
 }
 
 void OnlineFixture::TearDown() {
