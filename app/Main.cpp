@@ -5,6 +5,9 @@
 #include "identify/AnalyzeThd.h"
 #include "identify/LogFile.h"
 #include "identify/TrIDLib.h"
+#include "online/DBUpdate.h"
+#include "online/VersionCheckStart.h"
+#include "online/VersionRules.h"
 #include "platform/ErrorBox.h"
 #include "platform/MessageBox.h"
 #include "platform/NativePath.h"
@@ -13,6 +16,7 @@
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramFont.h"
+#include "platform/Today.h"
 #include "settings/Config.h"
 #include "settings/GlobalPara.h"
 #include "settings/LiveSettings.h"
@@ -39,6 +43,10 @@ void createProgramWindows() {
     MainFrm = new TMainFrm;
     ConfigFrm = new TConfigFrm(MainFrm);
     AboutFrm = new TAboutFrm(MainFrm);
+    DBUpdateFrm = new TDBUpdateFrm(MainFrm, [] {
+        if (MainFrm)
+            MainFrm->LoadDefs();
+    });
     QObject::connect(ConfigFrm, &TConfigFrm::saved, MainFrm, &TMainFrm::ApplyViewOptions);
 }
 
@@ -280,8 +288,14 @@ void TMainFrm::FormShow() {
     }
 }
 
-// The daily version check belongs to the online part, which is not there yet.
-void TMainFrm::startDailyVersionCheck() {}
+// The day counts as checked once the check has started, whatever its outcome.
+void TMainFrm::startDailyVersionCheck() {
+    const int day = today();
+    if (!dailyCheckDue(live::verChk(), day, LastCHKDate))
+        return;
+    startVersionCheck(N9);
+    writeProfileDate(QStringLiteral("Ver"), QStringLiteral("CHKDate"), day, configFilePath());
+}
 
 void TMainFrm::LoadDefs() {
     TrIDLoadDefs(defsFolder());
@@ -381,10 +395,13 @@ void TMainFrm::A2Click() {
     AboutFrm->exec();
 }
 
-// The definitions update and the version check come with the online part;
-// until then their menu items do nothing.
-void TMainFrm::N3Click() {}
-void TMainFrm::N9Click() {}
+void TMainFrm::N3Click() {
+    DBUpdateFrm->showModally();
+}
+
+void TMainFrm::N9Click() {
+    startVersionCheck(N9);
+}
 
 void TMainFrm::R1Click() {
     openWithDefaultHandler(programFolder() + QStringLiteral("简介与说明.txt"));

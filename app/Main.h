@@ -115,7 +115,7 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void FormShow();
-    // Hook for the daily version check of the first show; does nothing yet.
+    // The daily version check, first step of the first show.
     void startDailyVersionCheck();
     void applyOnTop(bool on);
     void setOnTopAndStore(bool on);
@@ -124,8 +124,9 @@ private:
 
 extern TMainFrm* MainFrm;
 
-// Creates the main window, the settings dialog and the About box in their
-// start order and wires the dialog's saved settings to the main window's view.
+// Creates the main window, the settings dialog, the About box and the update
+// dialog in their start order and wires the settings dialog's saved settings
+// to the main window's view.
 void createProgramWindows();
 
 // The short form of a path; Linux keeps no short names, so this is the path.

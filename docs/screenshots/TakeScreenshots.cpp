@@ -60,6 +60,12 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     QFile::copy(QStringLiteral(QUARVEX_BIN_DIR "/defs.qpk"), folder + QStringLiteral("defs.qpk"));
     setProgramFolder(folder);
+    // The daily version check at the first show asks a local port where
+    // nothing listens, so the shots never wait on the network.
+    QFile ini(folder + QStringLiteral("config.ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[Online]\r\nVerHost=127.0.0.1:9\r\n");
+    ini.close();
     const QString sample = work.path() + QStringLiteral("/风景照片.png");
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(QColor(70, 140, 90));
