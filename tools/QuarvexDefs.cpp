@@ -138,7 +138,7 @@ int learn(int argc, char** argv) {
 }
 
 int publish(int argc, char** argv) {
-    fs::path outDir, package = quarvex::tools::programFolder() + "defs.qpk";
+    fs::path outDir, package = quarvex::tools::defsPackagePath();
     for (int i = 2; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--package" && i + 1 < argc)

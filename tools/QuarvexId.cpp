@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         return quarvex::tools::runMd5Mode(quarvex::tools::expandPaths(o.files, o.recurse), stdout, stderr);
     }
     if (o.defs.empty())
-        o.defs = quarvex::tools::programFolder() + "defs.qpk";
+        o.defs = quarvex::tools::defsPackagePath();
     std::string loadError;
     auto engine = quarvex::Engine::fromFile(o.defs, &loadError);
     if (o.version) {
