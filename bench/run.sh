@@ -33,7 +33,7 @@ for _ in $(seq "$RUNS"); do
 done
 
 # Peak memory of quarvex-id over the whole list.
-(cd "$CORPUS" && /usr/bin/time -v "$BIN/quarvex-id" --json - < "$OUT/files.txt" > "$OUT/ours.json" 2> "$OUT/ours.time-v") || true
+(cd "$CORPUS" && /usr/bin/time -v "$BIN/quarvex-id" --json -f - < "$OUT/files.txt" > "$OUT/ours.json" 2> "$OUT/ours.time-v") || true
 (cd "$CORPUS" && "$BIN/quarvex-bench" "$BIN/defs.qpk" < "$OUT/files.txt" > "$OUT/engine-bench.txt")
 
 python3 "$CORPUS/score.py" "$CORPUS/manifest.tsv" "$OUT/ours.tsv" --json > "$OUT/ours.score.json"

@@ -10,6 +10,7 @@ set -euo pipefail
 QUARVEX_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev libzip-dev zlib1g-dev
+  libcli11-dev
   fonts-noto-cjk qt6-translations-l10n
 )
 

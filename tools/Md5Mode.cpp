@@ -1,11 +1,14 @@
 #include "tools/Md5Mode.h"
 
 #include "digest/md5.h"
+#include "tools/IdOutput.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace quarvex::tools {
 
@@ -45,28 +48,65 @@ std::string noFileReason(const std::string& path) {
     return std::strerror(ENOENT); // gone between the two looks
 }
 
+// The digest of everything readable from fd; false with errno set on a read error.
+bool digestStream(int fd, Md5Digest& digest) {
+    Md5Context ctx;
+    MD5Init(ctx);
+    std::vector<std::uint8_t> buf(Md5BlockSize * 4);
+    while (true) {
+        ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        MD5Update(ctx, buf.data(), static_cast<std::size_t>(n));
+    }
+    MD5Final(digest, ctx);
+    return true;
+}
+
 } // namespace
 
-int runMd5Mode(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err) {
+int runMd5Mode(const std::function<std::optional<InputItem>()>& next, std::FILE* out,
+               std::FILE* err) {
     int rc = 0;
-    for (const std::string& path : paths) {
+    while (auto item = next()) {
+        const std::string& path = item->path;
         std::string reason;
         Md5Digest digest;
+        if (!item->error.empty()) {
+            std::fflush(out);
+            std::fprintf(err, "quarvex-id: %s\n", item->error.c_str());
+            rc = 1;
+            continue;
+        }
         try {
-            if (FileMD5Digest(path, digest) == Md5Outcome::Complete) {
+            bool done = false;
+            if (item->standardInput) {
+                done = digestStream(STDIN_FILENO, digest);
+                if (!done)
+                    reason = std::strerror(errno);
+            } else if (FileMD5Digest(path, digest) == Md5Outcome::Complete) {
+                done = true;
+            } else {
+                reason = noFileReason(path);
+            }
+            if (done) {
                 const std::string line = md5sumLine(DigestToHex(digest), path);
-                std::fwrite(line.data(), 1, line.size(), out);
+                if (std::fwrite(line.data(), 1, line.size(), out) != line.size())
+                    break;
                 continue;
             }
-            reason = noFileReason(path);
         } catch (const Md5FileError& e) {
             reason = e.what();
         }
         std::fflush(out);
-        std::fprintf(err, "quarvex-id: %s: %s\n", path.c_str(), reason.c_str());
+        std::fprintf(err, "quarvex-id: %s: %s\n", escapeName(path).c_str(), reason.c_str());
         rc = 1;
     }
-    if (std::fflush(out) != 0) {
+    if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "quarvex-id: write error: %s\n", std::strerror(errno));
         rc = 1;
     }

@@ -2,9 +2,12 @@
 // that `md5sum -c` can check the output.
 #pragma once
 
+#include "tools/InputSource.h"
+
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace quarvex::tools {
 
@@ -12,8 +15,10 @@ namespace quarvex::tools {
 // is escaped and the line starts with a backslash, as md5sum does.
 std::string md5sumLine(const std::string& hex, const std::string& path);
 
-// Digests each file in order, writing one line per file to out and a message
-// per failure to err. Returns 0 when every file was digested, else 1.
-int runMd5Mode(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err);
+// Digests each input in order ("-": the data on standard input), writing one
+// line per file to out and a message per failure to err. Returns 0 when every
+// file was digested and written, else 1; stops at the first write error.
+int runMd5Mode(const std::function<std::optional<InputItem>()>& next, std::FILE* out,
+               std::FILE* err);
 
 } // namespace quarvex::tools

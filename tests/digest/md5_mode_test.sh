@@ -28,9 +28,11 @@ printf 'abd' > plain
 md5sum -c --quiet ours.txt > /dev/null 2>&1 && fail "md5sum -c accepted a changed file"
 printf 'abc' > plain
 
-# Paths listed on standard input, as for identification.
-printf 'plain\r\ntwo blocks\n' | "$qid" --md5 > listed.txt || fail "exit $? for a listed file"
+# Paths listed on standard input (-f -), as for identification; '-' alone is
+# the data on standard input, as md5sum reads it.
+printf 'plain\r\ntwo blocks\n' | "$qid" --md5 -f - > listed.txt || fail "exit $? for a listed file"
 [ "$(cat listed.txt)" = "$(md5sum plain 'two blocks')" ] || fail "listed paths: $(cat listed.txt)"
+[ "$(cat 'two blocks' | "$qid" --md5 -)" = "$(cat 'two blocks' | md5sum -)" ] || fail "standard input differs from md5sum -"
 
 # Failures: named on stderr, the other files still answered, exit status 1.
 mkdir folder

@@ -96,6 +96,7 @@ TEST(QuarvexDefs, LearnedDefinitionIdentifiesAnotherSample) {
         writeFile(dir / "samples" / ("s" + std::to_string(i)), sample(i));
     auto learn = runTool(QUARVEX_DEFS, {"learn", (dir / "samples").string()});
     ASSERT_EQ(learn.exitCode, 0) << learn.err;
+    EXPECT_EQ(learn.err.find("warning"), std::string::npos) << learn.err;
     EXPECT_NE(learn.out.find("at 0 = \"QVXT\" 02 00"), std::string::npos) << learn.out;
     EXPECT_NE(learn.out.find("has = \"ZEBRA-SECTION\""), std::string::npos) << learn.out;
     EXPECT_NE(learn.out.find("end -8 = \"QVXEND!!\""), std::string::npos) << learn.out;
@@ -130,9 +131,77 @@ TEST(QuarvexDefs, HelpForEachCommandAndUsageErrors) {
     for (const char* cmd : {"build", "learn", "publish"}) {
         auto r = runTool(QUARVEX_DEFS, {cmd, "--help"});
         EXPECT_EQ(r.exitCode, 0) << cmd;
-        EXPECT_NE(r.out.find(cmd), std::string::npos) << cmd;
+        EXPECT_NE(r.out.find(std::string("Usage: quarvex-defs ") + cmd), std::string::npos)
+            << cmd << ": " << r.out;
     }
     EXPECT_EQ(runTool(QUARVEX_DEFS, {}).exitCode, 2);
     EXPECT_EQ(runTool(QUARVEX_DEFS, {"frobnicate"}).exitCode, 2);
     EXPECT_EQ(runTool(QUARVEX_DEFS, {"publish"}).exitCode, 2);
+}
+
+TEST(QuarvexDefs, LearnWarnsOnWeakEvidence) {
+    TempDir dir;
+    std::mt19937 rng(5);
+    auto noise = [&](std::size_t n) {
+        std::string s;
+        for (std::size_t k = 0; k < n; ++k)
+            s += static_cast<char>(1 + rng() % 255); // no zero bytes by chance
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> samples;
+        std::string warning; // empty: none expected
+        std::string summary;
+    };
+    std::vector<Case> cases;
+    // Shared only by eight zero bytes at the start.
+    cases.push_back({"zeros",
+                     {std::string(8, '\0') + noise(200), std::string(8, '\0') + noise(300),
+                      std::string(8, '\0') + noise(250)},
+                     "only on runs of zero bytes",
+                     "3 of 3"});
+    // Three samples carry a tag and a trailer that the fourth lacks: learned
+    // without the fourth, the proposal needs them and misses it.
+    auto tagged = [&](bool tag) {
+        std::string body = noise(300);
+        return "QVXT" + body.substr(0, 150) + (tag ? "ZEBRA-SECTION" : "") + body.substr(150) +
+               (tag ? "QVXEND!!" : "");
+    };
+    cases.push_back({"left out",
+                     {tagged(true), tagged(true), tagged(true), tagged(false)},
+                     "s3 does not meet the proposal learned from the other samples",
+                     "3 of 4"});
+    cases.push_back(
+        {"sound", {tagged(true), tagged(true), tagged(true), tagged(true)}, "", "4 of 4"});
+    for (const auto& c : cases) {
+        fs::path folder = dir / c.what;
+        fs::create_directories(folder);
+        for (std::size_t i = 0; i < c.samples.size(); ++i)
+            writeFile(folder / ("s" + std::to_string(i)), c.samples[i]);
+        auto r = runTool(QUARVEX_DEFS, {"learn", folder.string()});
+        ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
+        EXPECT_NE(r.out.find("type = TODO"), std::string::npos) << c.what;
+        if (c.warning.empty())
+            EXPECT_EQ(r.err.find("warning"), std::string::npos) << c.what << ": " << r.err;
+        else
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find("leave-one-out: " + c.summary + " samples recognised"),
+                  std::string::npos)
+            << c.what << ": " << r.err;
+    }
+}
+
+TEST(QuarvexDefs, VersionAndOptionsWithEqualsSign) {
+    auto v = runTool(QUARVEX_DEFS, {"--version"});
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_TRUE(v.out.starts_with("quarvex-defs ")) << v.out;
+    TempDir dir;
+    fs::create_directory(dir / "src");
+    writeFile(dir / "src" / "a.qdef", "type = A\next = A\nmime = a/a\nat 0 = \"AAA\"\n");
+    auto b = runTool(QUARVEX_DEFS, {"build", "--src=" + (dir / "src").string(),
+                                    "--out=" + (dir / "a.qpk").string()});
+    EXPECT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_EQ(loadPackage(dir / "a.qpk").definitions.size(), 1u);
+    EXPECT_EQ(runTool(QUARVEX_DEFS, {"build", "--user", "--src", "x"}).exitCode, 2);
 }

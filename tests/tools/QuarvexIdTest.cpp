@@ -1,74 +1,40 @@
-#include "ToolProcess.h"
+#include "IdFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace quarvex::test;
 
-namespace {
-
-// Three definitions that all match files starting "SIXBYT": 60, 30 and 10
-// points (ten per fixed byte), and one for files starting "OTHER".
-const char* kSource = R"(
-type = Six
-ext = SIX
-mime = a/six
-at 0 = "SIXBYT"
-type = Three
-ext = THR/TRE
-mime = a/three
-at 0 = "SIX"
-type = One "quoted" \ type
-ext =
-mime = a/one
-at 0 = "S"
-type = Other
-ext = OTH
-mime = a/other
-at 0 = "OTHER"
-)";
-
-class QuarvexId : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::create_directory(dir_ / "src");
-        writeFile(dir_ / "src" / "test.qdef", kSource);
-        auto r =
-            runTool(QUARVEX_DEFS, {"build", "--src", (dir_ / "src").string(), "--out", package()});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-    }
-    std::string package() const { return (dir_ / "defs.qpk").string(); }
-    ProcessResult id(std::vector<std::string> args, const std::string& input = {}) {
-        args.insert(args.begin(), {"--defs", package()});
-        return runTool(QUARVEX_ID, args, input, dir_.path());
-    }
-    TempDir dir_;
-};
-
-} // namespace
-
-TEST_F(QuarvexId, JsonLinesCarrySharesOfTheShownCandidates) {
+TEST_F(QuarvexId, JsonLinesCarryMimeAndSharesOfAllCandidates) {
     writeFile(dir_ / "six", "SIXBYTES and more");
     writeFile(dir_ / "we\"ird\\name", "OTHER");
     auto r = id({"--json", "six", "we\"ird\\name"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
               "{\"path\": \"six\", \"candidates\": ["
-              "{\"share\": 60.0, \"ext\": \"SIX\", \"type\": \"Six\", \"points\": 60}, "
-              "{\"share\": 30.0, \"ext\": \"THR/TRE\", \"type\": \"Three\", \"points\": 30}, "
+              "{\"share\": 60.0, \"ext\": \"SIX\", \"type\": \"Six\", \"mime\": \"a/six\", "
+              "\"points\": 60}, "
+              "{\"share\": 30.0, \"ext\": \"THR/TRE\", \"type\": \"Three\", \"mime\": "
+              "\"a/three\", \"points\": 30}, "
               "{\"share\": 10.0, \"ext\": \"\", \"type\": \"One \\\"quoted\\\" \\\\ type\", "
-              "\"points\": 10}]}\n"
+              "\"mime\": \"a/one\", \"points\": 10}]}\n"
               "{\"path\": \"we\\\"ird\\\\name\", \"candidates\": ["
-              "{\"share\": 100.0, \"ext\": \"OTH\", \"type\": \"Other\", \"points\": 50}]}\n");
+              "{\"share\": 100.0, \"ext\": \"OTH\", \"type\": \"Other\", \"mime\": \"a/other\", "
+              "\"points\": 50}]}\n");
 
-    // With two shown, the shares are of the two alone: 60/90 and 30/90.
-    auto two = id({"--json", "-n", "2", "six"});
-    EXPECT_EQ(two.out,
-              "{\"path\": \"six\", \"candidates\": ["
-              "{\"share\": 66.7, \"ext\": \"SIX\", \"type\": \"Six\", \"points\": 60}, "
-              "{\"share\": 33.3, \"ext\": \"THR/TRE\", \"type\": \"Three\", \"points\": 30}]}\n");
-    EXPECT_EQ(id({"--json", "-n1", "six"}).out,
-              "{\"path\": \"six\", \"candidates\": [{\"share\": 100.0, \"ext\": \"SIX\", \"type\": "
-              "\"Six\", \"points\": 60}]}\n");
+    // Shares are of all candidates' points, so -n shows fewer but the same shares.
+    for (const char* n : {"-n2", "--candidates=2"}) {
+        EXPECT_EQ(id({"--json", n, "six"}).out,
+                  "{\"path\": \"six\", \"candidates\": ["
+                  "{\"share\": 60.0, \"ext\": \"SIX\", \"type\": \"Six\", \"mime\": \"a/six\", "
+                  "\"points\": 60}, "
+                  "{\"share\": 30.0, \"ext\": \"THR/TRE\", \"type\": \"Three\", \"mime\": "
+                  "\"a/three\", \"points\": 30}]}\n")
+            << n;
+    }
+    EXPECT_EQ(id({"--json", "-n", "1", "six"}).out,
+              "{\"path\": \"six\", \"candidates\": [{\"share\": 60.0, \"ext\": \"SIX\", "
+              "\"type\": \"Six\", \"mime\": \"a/six\", \"points\": 60}]}\n");
+    EXPECT_EQ(id({"-n", "1", "six"}).out, "six\n   60.0% (.SIX) Six [60]\n");
 
     writeFile(dir_ / "nothing", "no definition starts like this");
     EXPECT_EQ(id({"--json", "nothing"}).out, "{\"path\": \"nothing\", \"candidates\": []}\n");
@@ -78,7 +44,7 @@ TEST_F(QuarvexId, TextOutputShowsShareExtensionTypeAndPoints) {
     writeFile(dir_ / "six", "SIXBYTES");
     auto r = id({"-n", "2", "six"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "six\n   66.7% (.SIX) Six [60]\n   33.3% (.THR/TRE) Three [30]\n");
+    EXPECT_EQ(r.out, "six\n   60.0% (.SIX) Six [60]\n   30.0% (.THR/TRE) Three [30]\n");
 }
 
 TEST_F(QuarvexId, MissingFileIsReportedAndTheOthersStillAnswered) {
@@ -101,29 +67,31 @@ TEST_F(QuarvexId, FoldersListsFromStandardInputAndThreadsKeepTheOrder) {
     auto got = lines(rec.out);
     ASSERT_EQ(got.size(), 3u) << rec.out;
     EXPECT_TRUE(got[0].starts_with(
-        "{\"path\": \"tree/a\", \"candidates\": [{\"share\": 100.0, \"ext\": \"THR/TRE\""));
+        "{\"path\": \"tree/a\", \"candidates\": [{\"share\": 75.0, \"ext\": \"THR/TRE\""));
     EXPECT_TRUE(got[1].starts_with(
         "{\"path\": \"tree/b\", \"candidates\": [{\"share\": 100.0, \"ext\": \"OTH\""));
     EXPECT_TRUE(got[2].starts_with(
-        "{\"path\": \"tree/sub/a\", \"candidates\": [{\"share\": 100.0, \"ext\": \"SIX\""));
+        "{\"path\": \"tree/sub/a\", \"candidates\": [{\"share\": 60.0, \"ext\": \"SIX\""));
 
     // Without -r a folder is one answer naming it.
     auto folder = id({"--json", "tree"});
     EXPECT_NE(folder.out.find("\"type\": \"Directory\""), std::string::npos) << folder.out;
 
-    // Many files on four threads, listed on standard input: input order kept.
+    // Many files on four threads, listed in a file and on standard input:
+    // input order kept.
     std::string list;
     std::vector<std::string> expected;
     for (int i = 0; i < 120; ++i) {
         std::string name = "f" + std::to_string((i * 37) % 120);
         writeFile(dir_ / name, i % 2 ? "OTHER" : "SIXBYTES");
         list += name + (i % 3 ? "\n" : "\r\n");
-        expected.push_back("{\"path\": \"" + name +
-                           "\", \"candidates\": [{\"share\": 100.0, \"ext\": \"" +
-                           (i % 2 ? "OTH" : "SIX") + "\"");
+        expected.push_back("{\"path\": \"" + name + "\", \"candidates\": [{\"share\": " +
+                           (i % 2 ? "100.0, \"ext\": \"OTH\"" : "60.0, \"ext\": \"SIX\""));
     }
-    for (const auto& args : {std::vector<std::string>{"--json", "-n", "1", "-j", "4"},
-                             std::vector<std::string>{"--json", "-n", "1", "-j", "4", "-"}}) {
+    writeFile(dir_ / "list.txt", list + "\n");
+    for (const auto& args :
+         {std::vector<std::string>{"--json", "-n", "1", "-j", "4", "-f", "-"},
+          std::vector<std::string>{"--json", "-n1", "--jobs=4", "--files-from=list.txt"}}) {
         auto r = id(args, list + "\n");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         auto out = lines(r.out);
