@@ -1,6 +1,7 @@
 // Program entry: the first start of a user's program folder runs the program;
 // a later start hands its file to the first one and ends.
 #include "app/Main.h"
+#include "platform/DialogLanguage.h"
 #include "platform/InstanceChannel.h"
 #include "platform/NativePath.h"
 #include "platform/ProgramFolder.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarvex"));
+    installChineseDialogTexts();
 
     installWidgetMessageBox();
     createProgramWindows();

@@ -159,7 +159,7 @@ int learn(const LearnOptions& o) {
 }
 
 int publish(const PublishOptions& o) {
-    fs::path package = o.package.empty() ? fs::path(quarvex::tools::programFolder() + "defs.qpk")
+    fs::path package = o.package.empty() ? fs::path(quarvex::tools::defsPackagePath())
                                          : fs::path(o.package);
     std::string error;
     if (!quarvex::tools::publishPackage(package, o.outDir, error)) {
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         ->type_name("");
     publish_
         ->add_option("--package", p.package,
-                     wrapped("the package to publish (default: defs.qpk beside this program)"))
+                     wrapped("the package to publish (default: the one quarvex-id loads)"))
         ->type_name("FILE");
     for (auto* sub : {build_, learn_, publish_})
         sub->footer(kFooter);

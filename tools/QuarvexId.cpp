@@ -37,10 +37,12 @@ const char* kFooter =
     "find prints them: 'find . -type f | quarvex-id -f -', or with -print0 and -0.\n"
     "With no FILE and no list, quarvex-id only prints its usage.\n"
     "\n"
-    "Definitions: the shipped defs.qpk beside the program (or the --defs\n"
-    "packages), and beside them those kept in $XDG_DATA_HOME/quarvex/defs\n"
-    "(default ~/.local/share/quarvex/defs): *.qdef sources, compiled on each\n"
-    "start, or their package made by 'quarvex-defs build --user'.\n"
+    "Definitions: the shipped defs.qpk beside the program (or, when the program's\n"
+    "folder cannot be written, an updated one in $XDG_DATA_HOME/quarvex if there\n"
+    "is one; or the --defs packages), and beside them those kept in\n"
+    "$XDG_DATA_HOME/quarvex/defs (default ~/.local/share/quarvex/defs): *.qdef\n"
+    "sources, compiled on each start, or their package made by\n"
+    "'quarvex-defs build --user'.\n"
     "\n"
     "Exit status: 0 every file was identified (also with no matching type),\n"
     "1 some file, folder or list could not be read (named on standard error;\n"
@@ -105,7 +107,7 @@ void buildCli(CLI::App& app, Options& o) {
         ->type_name("N");
     app.add_option("--defs", o.defs,
                    wrapped("definitions package to use, may be given several times (default: "
-                           "defs.qpk beside this program)"))
+                           "defs.qpk beside this program, see below)"))
         ->type_name("PATH")
         ->allow_extra_args(false);
     app.add_flag("--no-user-defs", o.noUserDefs,
@@ -198,7 +200,7 @@ int run(Options& o) {
         return qt::runMd5Mode(next, stdout, stderr);
 
     if (o.defs.empty())
-        o.defs.push_back(qt::programFolder() + "defs.qpk");
+        o.defs.push_back(qt::defsPackagePath());
     auto set = qt::loadDefinitions(o.defs, o.noUserDefs ? std::filesystem::path()
                                                         : qt::userDefinitionsFolder());
     for (const auto& w : set.warnings)

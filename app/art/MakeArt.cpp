@@ -1,7 +1,10 @@
 // Draws the banner (425 x 32) and the application icon of the main window.
 // Run once by hand; the pictures it writes are committed beside it:
 //   quarvex_art <out-folder>
+// The build runs it for the desktop icon at the sizes of the icon theme:
+//   quarvex_art --icons <out-folder>    (writes <out>/<N>x<N>/apps/quarvex.png)
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QImage>
@@ -57,7 +60,34 @@ static void drawMark(QPainter& p, const QRectF& box) {
     p.restore();
 }
 
+// The icon, drawn for 64 x 64 and scaled so that every size is drawn sharp.
+static QImage drawIcon(int size) {
+    QImage icon(size, size, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter q(&icon);
+    q.setRenderHint(QPainter::Antialiasing);
+    q.scale(size / 64.0, size / 64.0);
+    q.setPen(Qt::NoPen);
+    q.setBrush(QColor(30, 90, 160));
+    q.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+    drawMark(q, QRectF(6, 6, 52, 52));
+    q.end();
+    return icon;
+}
+
+// No text in the icon, so no application object and no display are needed.
+static int writeThemeIcons(const QString& out) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(out).arg(size);
+        if (!QDir().mkpath(folder) || !drawIcon(size).save(folder + QStringLiteral("/quarvex.png")))
+            return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 2 && QByteArray(argv[1]) == "--icons")
+        return writeThemeIcons(QString::fromLocal8Bit(argv[2]));
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
 
@@ -81,15 +111,6 @@ int main(int argc, char** argv) {
     p.end();
     banner.save(out + QStringLiteral("/banner.png"));
 
-    QImage icon(64, 64, QImage::Format_ARGB32);
-    icon.fill(Qt::transparent);
-    QPainter q(&icon);
-    q.setRenderHint(QPainter::Antialiasing);
-    q.setPen(Qt::NoPen);
-    q.setBrush(QColor(30, 90, 160));
-    q.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-    drawMark(q, QRectF(6, 6, 52, 52));
-    q.end();
-    icon.save(out + QStringLiteral("/icon.png"));
+    drawIcon(64).save(out + QStringLiteral("/icon.png"));
     return 0;
 }

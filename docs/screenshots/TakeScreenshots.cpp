@@ -1,10 +1,14 @@
 // Photographs the real windows on the running X server (take.sh runs it under
 // Xvfb): the main window after analysing a PNG, collapsed and expanded, the
-// About box and both pages of the settings dialog. Runs from the program folder of a build, like the program.
+// About box, both pages of the settings dialog, Qt's open dialog and two
+// message boxes, with Qt's Chinese texts as the program loads them. Runs from
+// the program folder of a build, like the program.
 //   quarvex_screenshots <out-folder>
 #include "app/About.h"
 #include "app/Main.h"
 #include "identify/AnalyzeThd.h"
+#include "platform/DialogLanguage.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WidgetMessageBox.h"
 #include "settings/Config.h"
@@ -13,13 +17,16 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <cstdio>
@@ -47,11 +54,36 @@ bool shoot(QWidget* w, const QString& path) {
     return ok;
 }
 
+// Shows one of the program's message boxes and photographs it while it waits
+// for an answer.
+bool shootMessageBox(const QString& text, unsigned flags, const QString& path) {
+    bool shot = false;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = nullptr;
+        settle([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            return box && box->windowHandle() && box->windowHandle()->isExposed();
+        });
+        if (!box)
+            return;
+        box->move(80, 80);
+        settle([] { return true; });
+        shot = shoot(box, path);
+        box->done(0);
+    });
+    showMessageBox(text, QStringLiteral("提示"), flags);
+    return shot;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarvex"));
+    if (!installChineseDialogTexts())
+        std::printf("Qt's Chinese texts are missing: the dialogs show English\n");
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
 
@@ -101,6 +133,29 @@ int main(int argc, char** argv) {
         settle([] { return true; });
         ok = shoot(ConfigFrm, out + QLatin1Char('/') + QString::fromLatin1(pages[page])) && ok;
     }
+
+    ConfigFrm->hide();
+
+    // Qt's own open dialog as the program shows it where the desktop offers
+    // no native one, over the folder of the sample.
+    {
+        QFileDialog open(MainFrm, QString(), work.path(), QStringLiteral("所有文件(*.*) (*)"));
+        open.setOption(QFileDialog::DontUseNativeDialog);
+        open.setFileMode(QFileDialog::ExistingFile);
+        open.move(40, 40);
+        open.show();
+        settle([&] { return open.windowHandle() && open.windowHandle()->isExposed(); });
+        ok = shoot(&open, out + QStringLiteral("/open-dialog.png")) && ok;
+        open.hide();
+    }
+
+    ok = shootMessageBox(QStringLiteral("日志已清空！"), MB::ICONINFORMATION,
+                         out + QStringLiteral("/message-box.png")) &&
+         ok;
+    ok = shootMessageBox(QStringLiteral("日志文件的大小已经超过设定值，是否清空后再追加本次记录？"),
+                         MB::SYSTEMMODAL | MB::ICONQUESTION | MB::YESNO,
+                         out + QStringLiteral("/message-box-question.png")) &&
+         ok;
 
     delete MainFrm;
     return ok ? 0 : 1;

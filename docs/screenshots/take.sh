@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rebuilds the screenshots in this folder from the real windows under Xvfb:
 # the main window after analysing a PNG (collapsed and expanded), the About
-# box and the settings dialog's two pages. Usage: docs/screenshots/take.sh [BUILD-FOLDER]   (default: build)
+# box, the settings dialog's two pages, the open dialog and two message
+# boxes. Usage: docs/screenshots/take.sh [BUILD-FOLDER]   (default: build)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
