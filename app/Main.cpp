@@ -31,7 +31,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 TMainFrm* MainFrm = nullptr;
 
@@ -45,9 +47,15 @@ void createProgramWindows() {
 namespace {
 
 constexpr int kClientWidth = 454;
+// The latest the first show's steps wait for the window to be reported on screen.
+constexpr int kFormShowFallbackMs = 1000;
 constexpr int kClientHeight = 252;
 constexpr int kStatusHeight = 20;
 constexpr int kExpandedHeight = 485;
+// The log panel's place in the collapsed window; expanded, it reaches down to
+// this margin above the panel's bottom edge.
+const QRect kMemoRect(15, 232, 425, 177);
+constexpr int kMemoBottomMargin = 6;
 
 const char* const kBannerUrl = "http://quarvex.example.org/";
 
@@ -190,7 +198,8 @@ void TMainFrm::buildClientArea() {
     cxTreeList1->setGeometry(0, 32, 425, 161);
 
     Memo1 = new QPlainTextEdit(Panel1);
-    Memo1->setGeometry(15, 232, 425, 177);
+    Memo1->setGeometry(kMemoRect);
+    Panel1->installEventFilter(this);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);
@@ -243,6 +252,14 @@ void TMainFrm::buildStatusBar() {
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel1 && event->type() == QEvent::Resize) {
+        // No strip of bare panel below the log panel when the window is expanded.
+        const int fill = Panel1->height() - kMemoRect.top() - kMemoBottomMargin;
+        Memo1->setGeometry(kMemoRect.adjusted(0, 0, 0, qMax(0, fill - kMemoRect.height())));
+    }
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !formShown_ &&
+        windowHandle()->isExposed())
+        runFormShowSoon();
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (watched == SpeedButton2) {
@@ -261,7 +278,25 @@ void TMainFrm::showEvent(QShowEvent* event) {
         return;
     shown_ = true;
     Button1->setFocus();
-    runGuarded([this] { FormShow(); });
+    // The first show's steps may open a message box; it must come after the
+    // window is on screen, not from inside the show. They run once the window
+    // is first exposed, or soon after the show where no exposure is reported.
+    if (QWindow* handle = windowHandle()) {
+        handle->installEventFilter(this);
+        if (handle->isExposed())
+            runFormShowSoon();
+    }
+    QTimer::singleShot(kFormShowFallbackMs, this, [this] { runFormShowSoon(); });
+}
+
+void TMainFrm::runFormShowSoon() {
+    if (formShown_)
+        return;
+    formShown_ = true;
+    if (QWindow* handle = windowHandle())
+        handle->removeEventFilter(this);
+    QMetaObject::invokeMethod(
+        this, [this] { runGuarded([this] { FormShow(); }); }, Qt::QueuedConnection);
 }
 
 void TMainFrm::FormShow() {
@@ -291,7 +326,7 @@ void TMainFrm::ApplyViewOptions() {
 }
 
 void TMainFrm::Button1Click() {
-    const QString chosen = askOpenFileName(this, QStringLiteral("所有文件(*.*) (*)"));
+    const QString chosen = askOpenFileName(this, QStringLiteral("所有文件(*.*)"));
     if (chosen.isEmpty())
         return;
     Edit1->setText(QFileInfo(chosen).absoluteFilePath());
@@ -394,8 +429,7 @@ void TMainFrm::N6Click() {
 void TMainFrm::setOnTopAndStore(bool on) {
     N6->setChecked(on);
     applyOnTop(on);
-    writeProfileFlag(QStringLiteral("General"), QStringLiteral("OnTop"), on,
-                     configFilePath());
+    writeProfileFlag(QStringLiteral("General"), QStringLiteral("OnTop"), on, configFilePath());
 }
 
 void TMainFrm::applyOnTop(bool on) {

@@ -106,11 +106,13 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void FormShow();
+    void runFormShowSoon();
     // Hook for the daily version check of the first show; does nothing yet.
     void startDailyVersionCheck();
     void applyOnTop(bool on);
     void setOnTopAndStore(bool on);
     bool shown_ = false;
+    bool formShown_ = false;
 };
 
 extern TMainFrm* MainFrm;
