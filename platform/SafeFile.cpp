@@ -276,6 +276,10 @@ bool writeWholeFile(const QString& path, const QByteArray& data, QString* error)
     if (::rename(temp.constData(), target.constData()) != 0) {
         const int err = errno;
         ::unlink(temp.constData());
+        // A file mounted over its name (a container's bind mount) cannot be
+        // replaced, only rewritten.
+        if (err == EBUSY || err == EXDEV)
+            return rewriteInPlace(target, data, error);
         return failErrno(error, err);
     }
     // The new name on disk too; a folder that cannot be synced is no failure.

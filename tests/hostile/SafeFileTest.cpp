@@ -170,6 +170,20 @@ TEST_F(SafeFileTest, ReadOnlyFolderRewritesAWritableFileInPlaceOrNotAtAll) {
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/log.txt")));
 }
 
+TEST_F(SafeFileTest, FileMountedOverItsNameIsRewrittenInPlace) {
+    // As a container mounts a single settings file into a writable folder.
+    const QString source = dir.filePath(QStringLiteral("outside.ini"));
+    writeFile(source, "a=1\r\n");
+    writeFile(path, "");
+    if (!traps::bindMount(source, path, false))
+        GTEST_SKIP() << "no bind mount here";
+    mounts << path;
+    QString error;
+    ASSERT_TRUE(writeWholeFile(path, "a=2\r\n", &error)) << error.toStdString();
+    EXPECT_EQ(readFile(source), QByteArray("a=2\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 TEST_F(SafeFileTest, ReadOnlyFileIsNotReplaced) {
     writeFile(path, "kept");
     if (!traps::makeReadOnly(path))
