@@ -177,7 +177,8 @@ bool rewriteInPlace(const QByteArray& target, const QByteArray& data, QString* e
 QByteArray temporaryName(const QByteArray& target) {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
-    const QByteArray name = slash < 0 ? target : target.mid(slash + 1);
+    // Cut so that the temporary name stays within the 255 bytes a name may have.
+    const QByteArray name = (slash < 0 ? target : target.mid(slash + 1)).left(200);
     const quint64 tag = QRandomGenerator::system()->generate64();
     return folder + '.' + name + '.' + QByteArray::number(tag, 36) + ".tmp";
 }

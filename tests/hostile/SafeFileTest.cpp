@@ -86,6 +86,11 @@ TEST_F(SafeFileTest, WholeWriteReplacesKeepsModeAndFollowsLinks) {
 
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+
+    // A name of the longest length a name may have.
+    const QString longest = dir.filePath(QString(255, QLatin1Char('n')));
+    ASSERT_TRUE(writeWholeFile(longest, "long", &error)) << error.toStdString();
+    EXPECT_EQ(readFile(longest), QByteArray("long"));
 }
 
 TEST_F(SafeFileTest, RefusesWhatIsNotARegularFileAndTouchesNothing) {
