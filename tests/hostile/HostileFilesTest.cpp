@@ -342,3 +342,21 @@ TEST_F(DamagedPackageTest, CutShortRandomAndFlippedPackagesLoadAsWhatTheyValidly
     // The good package still loads after all of that.
     EXPECT_EQ(loadAndAnalyse(good), full);
 }
+
+TEST_F(DamagedPackageTest, PackageThatIsNoFileLoadsAsNothingWithoutWaiting) {
+    writeFile(sample, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, '\0'));
+    const std::function<bool(const QString&)> kinds[] = {
+        [this](const QString& p) { return mkfifo(p); },
+        [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); },
+        [](const QString& p) { return QDir().mkdir(p); },
+    };
+    for (const auto& make : kinds) {
+        const QString sub = folder + QStringLiteral("k%1/").arg(++serial);
+        ASSERT_TRUE(QDir().mkpath(sub));
+        ASSERT_TRUE(make(sub + QStringLiteral("defs.qpk")));
+        EXPECT_EQ(TrIDLoadDefs(sub), 0);
+        TrIDSubmitFile(sample);
+        TrID_Analyze();
+        EXPECT_EQ(TrIDGetInfo(TRID_GET_RES_NUM, 0), 0);
+    }
+}
