@@ -35,7 +35,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 TMainFrm* MainFrm = nullptr;
 
@@ -53,9 +55,15 @@ void createProgramWindows() {
 namespace {
 
 constexpr int kClientWidth = 454;
+// The latest the first show's steps wait for the window to be reported on screen.
+constexpr int kFormShowFallbackMs = 1000;
 constexpr int kClientHeight = 252;
 constexpr int kStatusHeight = 20;
 constexpr int kExpandedHeight = 485;
+// The log panel's place in the collapsed window; expanded, it reaches down to
+// this margin above the panel's bottom edge.
+const QRect kMemoRect(15, 232, 425, 177);
+constexpr int kMemoBottomMargin = 6;
 
 const char* const kBannerUrl = "http://quarvex.example.org/";
 
@@ -204,7 +212,8 @@ void TMainFrm::buildClientArea() {
     cxTreeList1->setGeometry(0, 32, 425, 161);
 
     Memo1 = new QPlainTextEdit(Panel1);
-    Memo1->setGeometry(15, 232, 425, 177);
+    Memo1->setGeometry(kMemoRect);
+    Panel1->installEventFilter(this);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);
@@ -257,6 +266,14 @@ void TMainFrm::buildStatusBar() {
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel1 && event->type() == QEvent::Resize) {
+        // No strip of bare panel below the log panel when the window is expanded.
+        const int fill = Panel1->height() - kMemoRect.top() - kMemoBottomMargin;
+        Memo1->setGeometry(kMemoRect.adjusted(0, 0, 0, qMax(0, fill - kMemoRect.height())));
+    }
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !formShown_ &&
+        windowHandle()->isExposed())
+        runFormShowSoon();
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (watched == SpeedButton2) {
@@ -275,7 +292,25 @@ void TMainFrm::showEvent(QShowEvent* event) {
         return;
     shown_ = true;
     Button1->setFocus();
-    runGuarded([this] { FormShow(); });
+    // The first show's steps may open a message box; it must come after the
+    // window is on screen, not from inside the show. They run once the window
+    // is first exposed, or soon after the show where no exposure is reported.
+    if (QWindow* handle = windowHandle()) {
+        handle->installEventFilter(this);
+        if (handle->isExposed())
+            runFormShowSoon();
+    }
+    QTimer::singleShot(kFormShowFallbackMs, this, [this] { runFormShowSoon(); });
+}
+
+void TMainFrm::runFormShowSoon() {
+    if (formShown_)
+        return;
+    formShown_ = true;
+    if (QWindow* handle = windowHandle())
+        handle->removeEventFilter(this);
+    QMetaObject::invokeMethod(
+        this, [this] { runGuarded([this] { FormShow(); }); }, Qt::QueuedConnection);
 }
 
 void TMainFrm::FormShow() {
@@ -314,7 +349,7 @@ void TMainFrm::Button1Click() {
     // The dialog decodes names that are not UTF-8 with losses; find the file
     // it meant where that can be done unambiguously.
     const QString chosen =
-        recoverNativePath(askOpenFileName(this, QStringLiteral("所有文件(*.*) (*)")));
+        recoverNativePath(askOpenFileName(this, QStringLiteral("所有文件(*.*)")));
     if (chosen.isEmpty())
         return;
     Edit1->setText(chosen.startsWith(QLatin1Char('/'))

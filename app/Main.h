@@ -115,11 +115,13 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void FormShow();
+    void runFormShowSoon();
     // The daily version check, first step of the first show.
     void startDailyVersionCheck();
     void applyOnTop(bool on);
     void setOnTopAndStore(bool on);
     bool shown_ = false;
+    bool formShown_ = false;
 };
 
 extern TMainFrm* MainFrm;

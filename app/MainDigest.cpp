@@ -14,7 +14,13 @@
 
 namespace {
 const QString kMd5CaptionPrefix = QStringLiteral("文件的MD5值：");
+
+QString failureCaption(TMd5Thd::Failure why) {
+    return kMd5CaptionPrefix + (why == TMd5Thd::Failure::NotAFile
+                                    ? QStringLiteral("无法计算（不是普通文件）")
+                                    : QStringLiteral("无法计算（读取文件失败）"));
 }
+} // namespace
 
 void TMainFrm::DigestStep(const QString& shortPath) {
     CancelDigestJob();
@@ -38,6 +44,11 @@ void TMainFrm::DigestStep(const QString& shortPath) {
             FileMD5 = hex;
             cxTreeList1->setBandCaption(kMd5CaptionPrefix + hex);
             MD5M1->setEnabled(true);
+        },
+        [this, isCurrent](quint64 serial, TMd5Thd::Failure why) {
+            // No digest to offer: MD5M1 stays disabled and FileMD5 keeps the last one.
+            if (isCurrent(serial))
+                cxTreeList1->setBandCaption(failureCaption(why));
         });
 }
 

@@ -92,8 +92,12 @@ int ResultTable::rowCount() const {
 void ResultTable::addRow(const QStringList& cells) {
     const int row = table_->rowCount();
     table_->insertRow(row);
-    for (int i = 0; i < ColumnCount; ++i)
-        table_->setItem(row, i, new QTableWidgetItem(i < cells.size() ? cells[i] : QString()));
+    for (int i = 0; i < ColumnCount; ++i) {
+        auto* item = new QTableWidgetItem(i < cells.size() ? cells[i] : QString());
+        // A long type name is cut off at the column's edge; the tip shows it whole.
+        item->setToolTip(item->text());
+        table_->setItem(row, i, item);
+    }
 }
 
 QString ResultTable::cell(int row, int valueIndex) const {

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QScreen>
 
+#include <cstdio>
+
 namespace {
 
 // Only the first argument counts; an empty one counts as none. Its bytes are
@@ -40,7 +42,14 @@ int main(int argc, char** argv) {
         // A later start: without a file there is nothing to do.
         if (!argument.isEmpty()) {
             QCoreApplication app(argc, argv);
-            sendPathToFirstInstance(folder, pathToHandOver(argument));
+            const QString path = pathToHandOver(argument);
+            if (!sendPathToFirstInstance(folder, path)) {
+                std::fprintf(stderr,
+                             "quarvex: the running instance did not take %s; it is not "
+                             "analysed\n",
+                             QFile::encodeName(path).constData());
+                return 1;
+            }
         }
         return 0;
     }
@@ -53,10 +62,16 @@ int main(int argc, char** argv) {
     createProgramWindows();
     MainFrm->CommandLinePath = argument;
 
-    channel.listen([](const QString& path) {
+    const bool listening = channel.listen([](const QString& path) {
         if (MainFrm)
             MainFrm->AnalyzeFileMessage(path);
     });
+    if (!listening)
+        std::fprintf(stderr,
+                     "quarvex: cannot listen on %s (%s); files given to later starts will not "
+                     "reach this window\n",
+                     QFile::encodeName(channel.serverName()).constData(),
+                     channel.errorString().toLocal8Bit().constData());
 
     // Centred on the screen when first shown.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

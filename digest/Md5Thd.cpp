@@ -5,15 +5,17 @@
 
 #include <QMetaObject>
 
+#include <sys/stat.h>
+
 namespace {
 std::atomic<quint64> nextSerial{1};
 }
 
 TMd5Thd::TMd5Thd(const QString& path, QObject* receiver, ProgressHandler onProgress,
-                 DigestHandler onDigest)
+                 DigestHandler onDigest, FailureHandler onFailure)
     : QThread(receiver), path_(path), serial_(nextSerial.fetch_add(1)), receiver_(receiver),
-      handlers_(
-          std::make_shared<const Handlers>(Handlers{std::move(onProgress), std::move(onDigest)})) {
+      handlers_(std::make_shared<const Handlers>(
+          Handlers{std::move(onProgress), std::move(onDigest), std::move(onFailure)})) {
     start();
 }
 
@@ -40,16 +42,36 @@ void TMd5Thd::run() {
             Qt::QueuedConnection);
     };
 
+    // A job that ends without a digest says why, so the window need not
+    // promise one that never comes.
+    auto failed = [&](Failure why) {
+        if (isCancelled() || !handlers->failure)
+            return;
+        QMetaObject::invokeMethod(
+            receiver, [handlers, serial, why] { handlers->failure(serial, why); },
+            Qt::QueuedConnection);
+    };
+
     Md5Digest digest;
     Md5Outcome outcome;
     try {
         outcome = FileMD5Digest(path, digest, progress, &cancelled_);
+    } catch (const Md5FileError&) {
+        // Pipes and devices are refused by kind; anything else is a failed
+        // open or a read that came up short.
+        struct stat st {};
+        const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        failed(regular ? Failure::ReadFailed : Failure::NotAFile);
+        return;
     } catch (...) {
-        // The file could not be opened or read whole: nothing to publish, and
-        // nothing tells the user beyond the caption that stays as it was.
+        failed(Failure::ReadFailed);
         return;
     }
     // A folder or a vanished file has no digest; all zeros is not one.
+    if (outcome == Md5Outcome::NoFile) {
+        failed(Failure::NotAFile);
+        return;
+    }
     if (outcome != Md5Outcome::Complete || isCancelled() || !handlers->digest)
         return;
     const QString hex = QString::fromLatin1(DigestToHex(digest));

@@ -18,13 +18,19 @@ public:
     // replaced without touching that job.
     using ProgressHandler = std::function<void(quint64 serial, int percent)>;
     using DigestHandler = std::function<void(quint64 serial, const QString& hex)>;
+    // Why a job that was not cancelled ended without a digest.
+    enum class Failure {
+        NotAFile,   // a folder, pipe, device or socket, or nothing of that name
+        ReadFailed, // the open failed or a read came up short
+    };
+    using FailureHandler = std::function<void(quint64 serial, Failure why)>;
 
     // Starts hashing path at once. Reports go to receiver's thread; when the
     // receiver is destroyed, reports still queued for it are dropped. The job
     // is the receiver's child, so a receiver destroyed while the job runs
     // first cancels and waits for it and no report is ever sent to freed memory.
     TMd5Thd(const QString& path, QObject* receiver, ProgressHandler onProgress,
-            DigestHandler onDigest);
+            DigestHandler onDigest, FailureHandler onFailure = {});
     // Cancels and waits, so the worker never outlives its job.
     ~TMd5Thd() override;
 
@@ -43,6 +49,7 @@ private:
     struct Handlers {
         ProgressHandler progress;
         DigestHandler digest;
+        FailureHandler failure;
     };
 
     const QString path_;

@@ -2,9 +2,9 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SafeFile.h"
 #include "settings/LiveSettings.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -13,8 +13,8 @@ namespace {
 
 const QByteArray kLineEnd("\r\n");
 
-QString ioError(const QFile& file) {
-    return QStringLiteral("I/O error: %1 (%2)").arg(file.errorString(), file.fileName());
+QString ioError(const QString& reason, const QString& path) {
+    return QStringLiteral("I/O error: %1 (%2)").arg(reason, path);
 }
 
 std::optional<std::int64_t> parseDecimal(const QString& text) {
@@ -40,10 +40,10 @@ std::int64_t GetLogSize(const QString& path) {
 }
 
 void ClearLog() {
-    QFile file(logFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw LogFileError(ioError(file).toStdString());
-    file.close();
+    const QString path = logFilePath();
+    QString reason;
+    if (!writeWholeFile(path, QByteArray(), &reason))
+        throw LogFileError(ioError(reason, path).toStdString());
 }
 
 QByteArray logRecord(const QString& panelText) {
@@ -69,25 +69,25 @@ void saveLogRecord(const QString& panelText, const QString& maxSize, int overSiz
     const auto limit = parseDecimal(maxSize);
     if (!limit)
         throw LogLimitError("MaxSize is not a decimal integer: " + maxSize.toStdString());
+    bool clear = false;
     if (kib >= *limit) {
-        if (overSizeMethod == 0) {
-            if (showMessageBox(
-                    QStringLiteral("日志文件的大小已经超过设定值，是否清空后再追加本次记录？"),
-                    QStringLiteral("提示"),
-                    MB::SYSTEMMODAL | MB::ICONQUESTION | MB::YESNO) == IDYES)
-                ClearLog();
-        } else if (overSizeMethod == 1) {
-            ClearLog();
-        }
+        if (overSizeMethod == 0)
+            clear = showMessageBox(
+                        QStringLiteral("日志文件的大小已经超过设定值，是否清空后再追加本次记录？"),
+                        QStringLiteral("提示"),
+                        MB::SYSTEMMODAL | MB::ICONQUESTION | MB::YESNO) == IDYES;
+        else
+            clear = overSizeMethod == 1;
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw LogFileError(ioError(file).toStdString());
+    // Emptying and appending are one replacement of the file, and an append
+    // is written whole or taken back, so a failure leaves log.txt as it was.
     const QByteArray record = logRecord(panelText);
-    if (file.write(record) != record.size() || !file.flush())
-        throw LogFileError(ioError(file).toStdString());
-    file.close();
+    QString reason;
+    const bool written =
+        clear ? writeWholeFile(path, record, &reason) : appendWholeFile(path, record, &reason);
+    if (!written)
+        throw LogFileError(ioError(reason, path).toStdString());
 }
 
 void SaveLog(const QString& panelText) {

@@ -89,8 +89,10 @@ bool InstanceChannel::listen(std::function<void(const QString&)> handler) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock, so a socket file left here belongs to a dead instance.
     QLocalServer::removeServer(names_.serverName);
-    if (!server_->listen(names_.serverName))
+    if (!server_->listen(names_.serverName)) {
+        error_ = server_->errorString();
         return false;
+    }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -121,12 +123,20 @@ void InstanceChannel::readFrom(QLocalSocket* socket) {
     socket->read(4);
     const QString path = pathFromNative(socket->read(length));
     socket->setProperty("done", true);
-    // The handler may run a message box, whose event loop can delete the
-    // socket if the sender dies meanwhile; then there is nobody to answer.
-    QPointer<QLocalSocket> guard(socket);
+    // The handler may open a message box. Its event loop must not run inside
+    // this signal of the socket: a sender that dies meanwhile has its socket
+    // deleted in that loop, under the socket's own signal. The path is served
+    // once the signal has returned.
+    QMetaObject::invokeMethod(
+        this, [this, guard = QPointer<QLocalSocket>(socket), path] { serve(guard, path); },
+        Qt::QueuedConnection);
+}
+
+void InstanceChannel::serve(const QPointer<QLocalSocket>& socket, const QString& path) {
     if (handler_)
         handler_(path);
-    if (guard && socket->state() == QLocalSocket::ConnectedState) {
+    // A sender that died meanwhile has nobody to answer.
+    if (socket && socket->state() == QLocalSocket::ConnectedState) {
         socket->write("1", 1);
         socket->flush();
         socket->disconnectFromServer();

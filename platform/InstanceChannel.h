@@ -4,6 +4,7 @@
 // beside it; a later start hands its path over that socket and ends.
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -32,17 +33,23 @@ public:
     // Starts listening; every path received is given to handler on the UI
     // thread, and the sender is answered only after handler has returned.
     bool listen(std::function<void(const QString&)> handler);
+    // Why listen() failed.
+    QString errorString() const { return error_; }
+    // The socket a later start connects to.
+    QString serverName() const { return names_.serverName; }
 
     // The largest path message accepted, in bytes.
     static constexpr int kMaxMessage = 64 * 1024;
 
 private:
     void readFrom(QLocalSocket* socket);
+    void serve(const QPointer<QLocalSocket>& socket, const QString& path);
 
     InstanceNames names_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
     std::function<void(const QString&)> handler_;
+    QString error_;
 };
 
 // A later start: sends path to the first instance of this program folder and

@@ -16,5 +16,9 @@ void setOpenFileAnswerer(std::function<QString()> a) {
 QString askOpenFileName(QWidget* parent, const QString& filter) {
     if (answerer())
         return answerer()();
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    // The label reads as written ("所有文件(*.*)"), while the dialog matches
+    // "*": here "*.*" would miss every name without a dot.
+    return QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                        filter + QStringLiteral(" (*)"), nullptr,
+                                        QFileDialog::HideNameFilterDetails);
 }

@@ -7,6 +7,7 @@
 class QWidget;
 
 // Returns the chosen file's full path, or an empty text when cancelled.
+// filter is the label of the dialog's one filter, which lets every file through.
 QString askOpenFileName(QWidget* parent, const QString& filter);
 
 void setOpenFileAnswerer(std::function<QString()> answerer);

@@ -1,11 +1,9 @@
 #include "platform/Profile.h"
 
+#include "platform/SafeFile.h"
 #include "platform/Today.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <climits>
 #include <optional>
@@ -14,6 +12,9 @@
 namespace {
 
 constexpr int kValueBufferSize = 2048;
+// Ten short keys take a few hundred bytes; a file past this size is no
+// settings file, and reading it would only cost time and memory.
+constexpr qint64 kMaxProfileSize = 1024 * 1024;
 const QByteArray kLineEnd("\r\n");
 
 // One line of the file as stored, and what it means.
@@ -99,11 +100,13 @@ Position find(const std::vector<IniLine>& lines, const QString& section, const Q
     return pos;
 }
 
+// Only a regular file of sensible size is read: a pipe would hold the read
+// forever and a device could feed it without end.
 std::optional<std::vector<IniLine>> loadLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileReadResult file = readRegularFile(path, kMaxProfileSize);
+    if (file.status != FileReadResult::Ok)
         return std::nullopt;
-    return splitLines(file.readAll());
+    return splitLines(file.data);
 }
 
 QString stripQuotes(const QString& value) {
@@ -158,16 +161,13 @@ QString getProfileString(const QString& section, const QString& key, const QStri
 
 void writeProfileString(const QString& section, const QString& key, const QString& value,
                         const QString& path) {
-    const QFileInfo info(path);
+    // A file that cannot be read whole is not rewritten: its other lines would be lost.
     std::vector<IniLine> lines;
-    if (info.exists()) {
-        if (!info.isFile() || !info.isWritable())
-            throw ProfileWriteError(path);
-        auto loaded = loadLines(path);
-        if (!loaded)
-            throw ProfileWriteError(path);
-        lines = std::move(*loaded);
-    }
+    const FileReadResult file = readRegularFile(path, kMaxProfileSize);
+    if (file.status == FileReadResult::Ok)
+        lines = splitLines(file.data);
+    else if (file.status != FileReadResult::Missing)
+        throw ProfileWriteError(path);
 
     const QByteArray keyLine = (key + QLatin1Char('=') + oneLine(value)).toUtf8();
     const Position pos = find(lines, section, key);
@@ -193,9 +193,9 @@ void writeProfileString(const QString& section, const QString& key, const QStrin
     for (const IniLine& line : lines)
         data += line.text + line.end;
 
-    QSaveFile out(path);
-    out.setDirectWriteFallback(true); // a read-only folder does not stop an existing writable file
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+    // Replaced whole or not at all; a read-only folder still lets an existing
+    // writable file be rewritten in place.
+    if (!writeWholeFile(path, data))
         throw ProfileWriteError(path);
 }
 

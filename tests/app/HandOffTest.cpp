@@ -44,13 +44,15 @@ protected:
         QFile::remove(names.serverName);
     }
 
-    QProcess* start(const QStringList& args, const QString& workDir = QString()) {
+    QProcess* start(const QStringList& args, const QString& workDir = QString(),
+                    bool keepErrors = false) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(workDir.isEmpty() ? dir.path() : workDir);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels
+                                            : QProcess::ForwardedErrorChannel);
         p->start(folder + QStringLiteral("quarvex"), args);
         EXPECT_TRUE(p->waitForStarted(10000));
         processes.push_back(std::move(p));
@@ -181,4 +183,29 @@ TEST_F(HandOffTest, FirstStartAnalysesItsCommandLineFile) {
     ASSERT_TRUE(waitFor([&] { return log().contains(QStringLiteral("分析完成！")); }))
         << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("正在加载目标文件“") + file));
+}
+
+TEST_F(HandOffTest, WhenTheFirstInstanceCannotListenBothStartsSaySo) {
+    // Something else holds the socket's name: the first start cannot listen.
+    ASSERT_TRUE(QDir().mkpath(names.serverName));
+    QProcess* first = start({}, {}, true);
+    QByteArray firstErrors;
+    EXPECT_TRUE(waitFor([&] {
+        firstErrors += first->readAllStandardError();
+        return firstErrors.contains("cannot listen");
+    })) << firstErrors.toStdString();
+    EXPECT_TRUE(firstErrors.contains(QFile::encodeName(names.serverName)));
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // A later start cannot hand its file over: it names the file and fails.
+    const QString file = dir.path() + QStringLiteral("/lost.zip");
+    writeFile(file, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    QProcess* later = start({file}, {}, true);
+    ASSERT_TRUE(later->waitForFinished(60000));
+    EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(later->exitCode(), 0);
+    EXPECT_TRUE(later->readAllStandardError().contains(QFile::encodeName(file)));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("log.txt")));
+    QDir().rmdir(names.serverName);
 }

@@ -5,6 +5,7 @@
 #include "platform/InstanceChannel.h"
 
 #include <QDataStream>
+#include <QEventLoop>
 #include <QLocalSocket>
 #include <QTimer>
 #include <atomic>
@@ -117,4 +118,75 @@ TEST_F(InstanceChannelTest, FramesInPiecesArriveWholeAndOversizeOnesAreRefused) 
     EXPECT_EQ(received, QStringList{path});
     EXPECT_TRUE(waitFor([&] { return slow.bytesAvailable() > 0 || slow.waitForReadyRead(10); }));
     EXPECT_EQ(slow.read(1), QByteArray("1"));
+}
+
+// A later start that ends while the first instance is still serving its path
+// (the Analyze command's message box is open): its socket goes away inside
+// the box's event loop, and the first instance goes on running and serving.
+TEST_F(InstanceChannelTest, SenderThatEndsWhileItsPathIsServedLeavesTheReceiverRunning) {
+    InstanceChannel channel(folder);
+    ASSERT_TRUE(channel.claim());
+    auto sender = std::make_unique<QLocalSocket>();
+    bool socketGone = false;
+    QStringList received;
+    ASSERT_TRUE(channel.listen([&](const QString& path) {
+        received << path;
+        if (received.size() > 1)
+            return;
+        // What a message box does: an event loop of its own, here until the
+        // sender has gone and the socket it used with it.
+        QEventLoop box;
+        for (QLocalSocket* s : channel.findChildren<QLocalSocket*>())
+            QObject::connect(s, &QObject::destroyed, &box, [&] {
+                socketGone = true;
+                box.quit();
+            });
+        QTimer::singleShot(0, &box, [&] { sender->abort(); });
+        QTimer::singleShot(10000, &box, &QEventLoop::quit);
+        box.exec();
+    }));
+
+    const QByteArray path = QByteArray("/no/such/typo.png");
+    sender->connectToServer(instanceNames(folder).serverName);
+    ASSERT_TRUE(sender->waitForConnected(2000));
+    // The path arrives on a connection already taken, as from a real later start.
+    ASSERT_TRUE(waitFor([&] { return !channel.findChildren<QLocalSocket*>().isEmpty(); }));
+    sender->write(header(quint32(path.size())) + path);
+    sender->flush();
+    ASSERT_TRUE(waitFor([&] { return !received.isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return socketGone; }));
+    // Let everything that was under way finish, then serve the next start.
+    waitFor([] { return false; }, 200);
+    EXPECT_TRUE(sendFromThread(QStringLiteral("/next.png")));
+    EXPECT_EQ(received, (QStringList{QString::fromUtf8(path), QStringLiteral("/next.png")}));
+}
+
+// The handler may open a message box; it runs once the socket's signal that
+// brought the path has returned, never inside it, so nothing the box's event
+// loop does to the socket can pull the socket out from under that signal.
+TEST_F(InstanceChannelTest, HandedOverPathIsServedAfterTheSocketSignalHasReturned) {
+    InstanceChannel channel(folder);
+    ASSERT_TRUE(channel.claim());
+    QStringList received;
+    ASSERT_TRUE(channel.listen([&](const QString& path) { received << path; }));
+    QLocalSocket sender;
+    sender.connectToServer(instanceNames(folder).serverName);
+    ASSERT_TRUE(sender.waitForConnected(2000));
+    ASSERT_TRUE(waitFor([&] { return !channel.findChildren<QLocalSocket*>().isEmpty(); }));
+    QLocalSocket* served = channel.findChildren<QLocalSocket*>().constFirst();
+    // Connected after the channel's own slot, so it runs at the end of the
+    // same signal.
+    int servedInsideSignal = -1;
+    QObject probe;
+    QObject::connect(served, &QLocalSocket::readyRead, &probe,
+                     [&] { servedInsideSignal = int(received.size()); });
+
+    const QByteArray path = "/tmp/x.png";
+    sender.write(header(quint32(path.size())) + path);
+    sender.flush();
+    ASSERT_TRUE(waitFor([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(servedInsideSignal, 0);
+    ASSERT_TRUE(
+        waitFor([&] { return sender.bytesAvailable() > 0 || sender.waitForReadyRead(10); }));
+    EXPECT_EQ(sender.read(1), QByteArray("1"));
 }

@@ -238,14 +238,17 @@ TEST_F(DigestJobTest, AnalyzeMd5OffStartsNoJob) {
     EXPECT_EQ(FileMD5, firstMd5);
 }
 
-// A file that cannot be digested (a folder, a FIFO) publishes nothing: no
-// all-zero digest shown or offered for copying as if it were the file's.
-TEST_F(DigestJobTest, NothingIsPublishedForAFolderOrAFifo) {
+// A file that cannot be digested (a folder, a FIFO, a device) publishes
+// nothing: no all-zero digest shown or offered for copying as if it were the
+// file's, and the caption says that no digest is coming instead of promising one.
+TEST_F(DigestJobTest, NothingIsPublishedForAFolderAFifoOrADevice) {
     const QString fifo = folder + QStringLiteral("fifo");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString sub = folder + QStringLiteral("sub");
     ASSERT_TRUE(QDir().mkdir(sub));
-    for (const QString& path : {sub, fifo}) {
+    const QString zero = folder + QStringLiteral("zero");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString& path : {sub, fifo, zero, QStringLiteral("/dev/null")}) {
         SCOPED_TRACE(path.toStdString());
         analyze(path);
         ASSERT_NE(MainFrm->CurMd5Thd, nullptr);
@@ -253,9 +256,44 @@ TEST_F(DigestJobTest, NothingIsPublishedForAFolderOrAFifo) {
         ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }, kLimitMs));
         drainEvents();
         EXPECT_FALSE(published());
-        EXPECT_EQ(caption(), kComputing);
+        EXPECT_EQ(caption(), kPrefix + QStringLiteral("无法计算（不是普通文件）"));
         EXPECT_TRUE(FileMD5.isEmpty());
     }
+}
+
+// A file that shrinks while it is read: the read comes up short and the
+// caption says the file could not be read, with nothing to copy.
+TEST_F(DigestJobTest, ReadThatComesUpShortIsReportedNotPublished) {
+    const QString good = makeFile(QStringLiteral("good"), "abc");
+    analyze(good);
+    ASSERT_TRUE(waitFor([&] { return published(); }, kLimitMs));
+    const QString before = FileMD5;
+
+    const QString big = makeSparse(QStringLiteral("huge"), qint64(1) << 40);
+    analyze(big);
+    ASSERT_TRUE(waitFor([&] { return readOffset(big).value_or(0) > 0; }, kLimitMs));
+    ASSERT_TRUE(QFile::resize(big, 1 << 20));
+    ASSERT_TRUE(MainFrm->CurMd5Thd->wait(60000));
+    ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }, kLimitMs));
+    drainEvents();
+    EXPECT_FALSE(published());
+    EXPECT_EQ(caption(), kPrefix + QStringLiteral("无法计算（读取文件失败）"));
+    EXPECT_EQ(FileMD5, before); // the last digest stays, but cannot be copied
+}
+
+// A failure report of a job that was replaced never reaches the caption.
+TEST_F(DigestJobTest, FailureOfAReplacedJobIsDropped) {
+    const QString fifo = folder + QStringLiteral("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = makeSparse(QStringLiteral("huge"), qint64(1) << 40);
+    analyze(fifo);
+    // The first job has ended and its report waits in the queue.
+    ASSERT_TRUE(MainFrm->CurMd5Thd->wait(60000));
+    analyze(big);
+    ASSERT_TRUE(waitFor([] { return TAnalyzeThd::activeCount() == 0; }, kLimitMs));
+    drainEvents();
+    EXPECT_EQ(caption(), kComputing);
+    MainFrm->CancelDigestJob();
 }
 
 // Ending the program during a digest of a huge file: the job is cancelled and
