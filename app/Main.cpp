@@ -310,7 +310,12 @@ void TMainFrm::runFormShowSoon() {
     if (QWindow* handle = windowHandle())
         handle->removeEventFilter(this);
     QMetaObject::invokeMethod(
-        this, [this] { runGuarded([this] { FormShow(); }); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            runGuarded([this] { FormShow(); });
+            formShowDone_ = true;
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainFrm::FormShow() {

@@ -94,6 +94,9 @@ public:
     // Files dropped on the window: one file is analysed, anything else ignored.
     void WMDropFiles(const QMimeData* drop);
 
+    // The first show's steps have run (they run queued, once on screen).
+    bool firstShowStepsDone() const { return formShowDone_; }
+
     // The first command-line argument, analysed at the first show.
     QString CommandLinePath;
 
@@ -122,6 +125,7 @@ private:
     void setOnTopAndStore(bool on);
     bool shown_ = false;
     bool formShown_ = false;
+    bool formShowDone_ = false;
 };
 
 extern TMainFrm* MainFrm;

@@ -235,6 +235,8 @@ TEST_F(HostileAppTest, LogTxtAtSaveAndAtClear) {
 }
 
 TEST_F(HostileAppTest, ReadOnlyProgramFolder) {
+    // A program folder that cannot be written sends every write to the
+    // user's own folder; the program folder is left as it was.
     const QByteArray defs = readFile(folder + QStringLiteral("defs.qpk"));
     if (!traps::mountTmpfs(dir.path(), 4096))
         GTEST_SKIP() << "no tmpfs can be mounted here";
@@ -242,11 +244,14 @@ TEST_F(HostileAppTest, ReadOnlyProgramFolder) {
     writeFile(folder + QStringLiteral("defs.qpk"), defs);
     writeConfig(kConfig);
     ASSERT_TRUE(traps::remountReadOnly(dir.path()));
-    const QString ini = configFilePath();
-    const QByteArray before = fingerprint(ini);
+    QTemporaryDir home;
+    const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const QString userFolder = home.path() + QStringLiteral("/quarvex/");
 
     createWindows();
-    EXPECT_EQ(ConfigFrm->Edit1->text(), QStringLiteral("7"));
+    EXPECT_EQ(configFilePath(), userFolder + QStringLiteral("config.ini"));
+    EXPECT_EQ(ConfigFrm->Edit1->text(), QStringLiteral("5")); // the user's own settings
     EXPECT_GT(DefsNum.toInt(), 0);
     const QString png = QDir::tempPath() +
                         QStringLiteral("/hostile-%1.png").arg(QCoreApplication::applicationPid());
@@ -255,20 +260,22 @@ TEST_F(HostileAppTest, ReadOnlyProgramFolder) {
     QFile::remove(png);
     EXPECT_TRUE(MainFrm->Memo1->toPlainText().endsWith(QStringLiteral("分析完成！")));
     EXPECT_GT(MainFrm->cxTreeList1->rowCount(), 0);
-    EXPECT_FALSE(QFile::exists(logFilePath()));
+    EXPECT_EQ(logFilePath(), userFolder + QStringLiteral("log.txt"));
+    EXPECT_TRUE(QFile::exists(logFilePath()));
 
-    // Each command that writes says so, and nothing is changed.
     MainFrm->N6->trigger();
     ConfigFrm->open();
     ConfigFrm->Button2->click();
     ConfigFrm->reject();
-    EXPECT_EQ(boxTexts(), QStringList(2, QStringLiteral("Unable to write to ") + ini));
-    MainFrm->C1->trigger();
-    ASSERT_EQ(boxes.boxes().size(), 3);
-    EXPECT_TRUE(boxTexts()[2].contains(logFilePath()));
-    EXPECT_EQ(fingerprint(ini), before);
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_TRUE(readFile(configFilePath()).contains("OnTop"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("config.ini")), kConfig);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
               2);
+    if (oldXdg.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldXdg);
 }
 
 TEST_F(HostileAppTest, FilesToAnalyseThatAreNoFiles) {

@@ -51,6 +51,7 @@ protected:
     void showMainWindow() {
         MainFrm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(MainFrm));
+        ASSERT_TRUE(waitFor([] { return MainFrm->firstShowStepsDone(); }));
         waitForJobs();
     }
 
