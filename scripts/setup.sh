@@ -10,6 +10,7 @@ QUARVEX_PACKAGES=(
   clang libclang-rt-dev
   xvfb xauth fonts-noto-cjk
   file python3
+  clang-format valgrind xdotool libx11-6
 )
 
 missing=()
