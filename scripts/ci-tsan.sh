@@ -14,9 +14,13 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVEX_SANITIZE=th
 ninja -C build-tsan digest_core_tests digest_job_tests app_tests tools_tests engine_tests \
   quarvex quarvex-id quarvex-defs defs
 
-# Qt is not built with the sanitizer; the suppressions file says what that
-# costs. A report makes the process end with 66 once it is done.
+# Qt is not built with the sanitizer: its locks and queues are futexes the
+# sanitizer cannot see, so memory that Qt allocates or frees on one thread and
+# hands to another looks raced. Accesses from Qt's own code are therefore not
+# judged (ignore_noninstrumented_modules); ours are. The suppressions file
+# names the one hand-off that still needs it. A report makes the process end
+# with 66 once it is done.
 export QT_QPA_PLATFORM=offscreen
-export TSAN_OPTIONS="suppressions=$PWD/tests/digest/tsan.supp halt_on_error=0 exitcode=66 second_deadlock_stack=1"
+export TSAN_OPTIONS="suppressions=$PWD/tests/digest/tsan.supp halt_on_error=0 exitcode=66 ignore_noninstrumented_modules=1 second_deadlock_stack=1"
 threaded='^(Md5Core|FileMD5Digest|DigestJobTest|InstanceChannelTest|HandOffTest|AnalyzeTest|QuarvexId|CoreDefinitions\.Concurrent|E2E)\.'
 (cd build-tsan && ctest --output-on-failure -j"$(nproc)" -R "$threaded" "$@")

@@ -158,6 +158,9 @@ class Program:
         env["DISPLAY"] = self.x.display
         env["QT_QPA_PLATFORM"] = "xcb"
         env.pop("WAYLAND_DISPLAY", None)
+        # A session of its own has no session bus either; without this, the
+        # bus library would fork to launch one for the display.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.root, "no-bus")
         err = tempfile.TemporaryFile(dir=self.root)
         proc = subprocess.Popen([*WRAPPER, os.path.join(self.folder, "quarvex"), *args],
                                 cwd=cwd or self.root, env=env, stdin=subprocess.DEVNULL,
