@@ -13,8 +13,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVEX_SANITIZE=ad
 cmake --build build-asan
 
 export QT_QPA_PLATFORM=offscreen
-# Leaks are reported too, but for the one library named in lsan.supp.
+# Leaks are reported too; the suite needs no suppressions.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:check_initialization_order=1"
-export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 (cd build-asan && ctest --output-on-failure -j"$(nproc)" "$@")
