@@ -23,6 +23,7 @@ QUARVEX_TEST_PACKAGES=(
   file python3 libglib2.0-bin
   desktop-file-utils appstream help2man man-db dpkg-dev
   pybind11-dev python3-dev python3-dask python3-distributed
+  clang-format valgrind xdotool libx11-6
 )
 
 case "${1:-test}" in
