@@ -24,8 +24,8 @@
 # Cost per file: a batch of the same file listed R times against a batch of
 # it listed once, in CPU time of the process (user + system) so that other
 # work on the machine does not count; R grows until the batch takes about
-# 0.2 s; the least of three tries. Peak memory: the resident peak of the
-# single-file batch.
+# 0.15 s more than the single one; the least of three tries. Peak memory: the resident peak of the
+# single-file batch, from /usr/bin/time.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 CORPUS="$(cd "${CORPUS:-/work/shared/corpus}" && pwd)"
@@ -81,7 +81,8 @@ tools = {
 }
 
 def run(cmd, listing):
-    """CPU seconds and peak resident KiB of one batch over the listed paths."""
+    """CPU seconds (user and system) and resident peak of one batch over the
+    listed paths."""
     with tempfile.TemporaryFile() as f:
         f.write(listing.encode())
         f.seek(0)
@@ -89,10 +90,17 @@ def run(cmd, listing):
         _, _, ru = os.wait4(p.pid, 0)
     return ru.ru_utime + ru.ru_stime, ru.ru_maxrss
 
+def peak(cmd, listing):
+    """Peak resident KiB of one batch, as /usr/bin/time sees it (a child of
+    this script would start from the script's own size)."""
+    with tempfile.NamedTemporaryFile("r") as out:
+        run(["/usr/bin/time", "-f", "%M", "-o", out.name] + cmd, listing)
+        return int(out.read().split()[-1])
+
 def cost(tool, path):
     """Microseconds of CPU per file and peak KiB for one file."""
     cmd = tools[tool]
-    one = min(run(cmd, path + "\n") for _ in range(3))
+    one = (min(run(cmd, path + "\n")[0] for _ in range(3)), peak(cmd, path + "\n"))
     reps, best = 16, None
     while True:
         t = run(cmd, (path + "\n") * reps)[0]

@@ -164,18 +164,24 @@ def signatures(defs_src: str):
                 yield f"{name[:-5]}-{len(seen):04d}", repeated(sig)
 
 
+def write(path: str, data: bytes):
+    # Unchanged inputs are left alone: another run may be reading them.
+    if os.path.exists(path) and open(path, "rb").read() == data:
+        return
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(os.path.join(out, "crafted"), exist_ok=True)
     for name, data in crafted():
         assert len(data) == SIZE, name
-        with open(os.path.join(out, "crafted", name), "wb") as f:
-            f.write(data)
+        write(os.path.join(out, "crafted", name), data)
     if len(sys.argv) > 2:
         os.makedirs(os.path.join(out, "signatures"), exist_ok=True)
         for name, data in signatures(sys.argv[2]):
-            with open(os.path.join(out, "signatures", name), "wb") as f:
-                f.write(data)
+            write(os.path.join(out, "signatures", name), data)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,33 @@ MarkerSet::MarkerSet(std::span<const std::string_view> markers, bool ignoreCase)
 }
 
 int MarkerSet::countIn(std::string_view text) const {
+    // On most texts each marker is found fastest by jumping between the
+    // occurrences of its first character. When too many of those turn out
+    // no marker (a text made of that character), one automaton pass counts
+    // them all instead, in the same time on any text.
+    if (!ignoreCase_) {
+        constexpr int kMaxMisses = 256;
+        int misses = 0, count = 0;
+        for (std::string_view m : markers_) {
+            for (std::size_t from = 0;;) {
+                const std::size_t at = text.find(m[0], from);
+                if (at == text.npos || text.size() - at < m.size())
+                    break;
+                if (text.compare(at, m.size(), m) == 0) {
+                    ++count;
+                    break;
+                }
+                if (++misses > kMaxMisses)
+                    return countInOnePass(text);
+                from = at + 1;
+            }
+        }
+        return count;
+    }
+    return countInOnePass(text);
+}
+
+int MarkerSet::countInOnePass(std::string_view text) const {
     std::vector<std::uint8_t> found(markers_.size(), 0);
     int count = 0;
     const int all = static_cast<int>(markers_.size());

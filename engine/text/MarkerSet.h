@@ -1,8 +1,8 @@
-// A fixed set of marker strings sought in a text in one pass. Seeking each
-// marker on its own costs a comparison wherever its first character occurs,
-// which a text made of that character (a run of '(' against Lisp forms)
-// turns into markers x length comparisons; one pass costs the same on any
-// text.
+// A fixed set of marker strings sought in a text. Seeking each marker on its
+// own costs a comparison wherever its first character occurs, which a text
+// made of that character (a run of '(' against Lisp forms) turns into
+// markers x length comparisons; such a text is counted in one automaton
+// pass, which costs the same on any text.
 #pragma once
 
 #include "engine/AhoCorasick.h"
@@ -22,6 +22,8 @@ public:
     int countIn(std::string_view text) const;
 
 private:
+    int countInOnePass(std::string_view text) const;
+
     std::vector<std::string_view> markers_;
     bool ignoreCase_;
     AhoCorasick ac_;

@@ -79,8 +79,24 @@ std::string_view lineAt(std::string_view text, std::size_t pos) {
 }
 
 std::size_t findIn(std::string_view s, std::string_view p, std::size_t from) {
-    if (from > s.size())
+    if (from > s.size() || s.size() - from < p.size())
         return s.npos;
+    if (p.empty())
+        return from;
+    // Jump from one occurrence of p's first character to the next, which is
+    // fastest on most texts; when too many of them fail (a text made of that
+    // character), memmem finishes in time linear in the text.
+    const std::size_t last = s.size() - p.size();
+    for (int misses = 0; misses < 64; ++misses) {
+        const void* c = std::memchr(s.data() + from, p[0], last - from + 1);
+        if (!c)
+            return s.npos;
+        from = static_cast<std::size_t>(static_cast<const char*>(c) - s.data());
+        if (std::memcmp(s.data() + from + 1, p.data() + 1, p.size() - 1) == 0)
+            return from;
+        if (++from > last)
+            return s.npos;
+    }
     const void* at = ::memmem(s.data() + from, s.size() - from, p.data(), p.size());
     return at ? static_cast<std::size_t>(static_cast<const char*>(at) - s.data()) : s.npos;
 }
