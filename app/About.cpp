@@ -1,8 +1,8 @@
 #include "app/About.h"
 
-#include "platform/ProgramFont.h"
 #include "platform/ErrorBox.h"
 #include "platform/Opener.h"
+#include "platform/ProgramFont.h"
 
 #include <QGroupBox>
 #include <QLabel>

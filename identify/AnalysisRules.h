@@ -21,10 +21,10 @@ struct CandidateSource {
 };
 
 struct AnalysisOutcome {
-    QStringList lines;      // for the log panel, in order
+    QStringList lines;       // for the log panel, in order
     QList<QStringList> rows; // share, extension, type, points
-    QString noMatchBox;     // the box's text when nothing matched, else empty
-    bool finished = false;  // false: the outcome ends early (OutMax unusable)
+    QString noMatchBox;      // the box's text when nothing matched, else empty
+    bool finished = false;   // false: the outcome ends early (OutMax unusable)
 };
 
 // The candidates part of an analysis. outMax is read only when candidates

@@ -215,8 +215,8 @@ std::string formatText(const std::string& path, const std::vector<Candidate>& cs
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& c = cs[i];
         // Texts from the package are escaped like names: it may come from anywhere.
-        out += "  " + padShare(shareDecimal(c.points, sum, cs.size())) + " (." + escapeName(c.ext) + ") " +
-               escapeName(c.type) + " [" + std::to_string(c.points) + "]\n";
+        out += "  " + padShare(shareDecimal(c.points, sum, cs.size())) + " (." + escapeName(c.ext) +
+               ") " + escapeName(c.type) + " [" + std::to_string(c.points) + "]\n";
     }
     return out;
 }

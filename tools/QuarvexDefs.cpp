@@ -159,8 +159,8 @@ int learn(const LearnOptions& o) {
 }
 
 int publish(const PublishOptions& o) {
-    fs::path package = o.package.empty() ? fs::path(quarvex::tools::defsPackagePath())
-                                         : fs::path(o.package);
+    fs::path package =
+        o.package.empty() ? fs::path(quarvex::tools::defsPackagePath()) : fs::path(o.package);
     std::string error;
     if (!quarvex::tools::publishPackage(package, o.outDir, error)) {
         std::cerr << "quarvex-defs: " << error << "\n";

@@ -284,4 +284,3 @@ TEST_F(AnalyzeTest, TwoCommandsBeforeTheFirstBodyRunKeepBothJobsOutput) {
     EXPECT_EQ(MainFrm->cxTreeList1->rowCount(), 2);
     expectControlsEnabled();
 }
-

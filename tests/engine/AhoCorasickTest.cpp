@@ -17,7 +17,9 @@ std::span<const std::uint8_t> bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 Hits naive(const std::vector<std::string>& keys, const std::string& data) {
     Hits hits;
@@ -36,7 +38,8 @@ Hits naive(const std::vector<std::string>& keys, const std::string& data) {
 // occurrence must be reported once, wherever it falls, including across the
 // seams between stretches and at both ends.
 TEST(AhoCorasick, FindsEveryOccurrenceInSmallAndSplitData) {
-    const std::vector<std::string> keys = {"PK\x03\x04", "mimetype", "IEND", "ab", "abcab", "b", "Zz"};
+    const std::vector<std::string> keys = {"PK\x03\x04", "mimetype", "IEND", "ab",
+                                           "abcab",      "b",        "Zz"};
     AhoCorasick ac;
     for (std::uint32_t id = 0; id < keys.size(); ++id)
         ac.add(bytes(keys[id]), id);
@@ -58,7 +61,8 @@ TEST(AhoCorasick, FindsEveryOccurrenceInSmallAndSplitData) {
 
         Hits got;
         ac.scan(bytes(data), [&](std::uint32_t id, std::size_t end) {
-            EXPECT_TRUE(got.emplace(id, end).second) << "reported twice: key " << id << " at " << end;
+            EXPECT_TRUE(got.emplace(id, end).second)
+                << "reported twice: key " << id << " at " << end;
             return true;
         });
         EXPECT_EQ(got, naive(keys, data)) << "data size " << size;

@@ -1,7 +1,7 @@
 // The analysis rules without a window: the one share rule, the row cells, the
 // OutMax cap and the log lines of an outcome.
-#include "engine/ShareRule.h"
 #include "identify/AnalysisRules.h"
+#include "engine/ShareRule.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,7 @@ struct FakeLibrary {
     std::vector<int> points;
     std::vector<QString> exts, types;
     CandidateSource source() const {
-        return {[this] { return int(points.size()); },
-                [this](int j) { return points.at(j - 1); },
+        return {[this] { return int(points.size()); }, [this](int j) { return points.at(j - 1); },
                 [this](int j) { return exts.at(j - 1); },
                 [this](int j) { return types.at(j - 1); }};
     }
@@ -25,9 +24,10 @@ TEST(ShareRule, OneRuleForWindowAndCommandLine) {
         int count;
         const char* decimal;
     } cases[] = {
-        {625, 10000, 2, "6.3"},   {15, 10000, 2, "0.2"},  {60, 90, 2, "66.7"},
-        {30, 90, 2, "33.3"},      {60, 100, 3, "60.0"},   {0, 0, 3, "33.3"},
-        {0, 0, 1, "100.0"},       {2147483647, 2LL * 2147483647, 2, "50.0"},
+        {625, 10000, 2, "6.3"},    {15, 10000, 2, "0.2"},
+        {60, 90, 2, "66.7"},       {30, 90, 2, "33.3"},
+        {60, 100, 3, "60.0"},      {0, 0, 3, "33.3"},
+        {0, 0, 1, "100.0"},        {2147483647, 2LL * 2147483647, 2, "50.0"},
         {9995, 10000, 1, "100.0"}, {4, 10000, 1, "0.0"},
     };
     for (const Case& c : cases) {
@@ -53,9 +53,10 @@ TEST(ShareText, RoundsHalfUpOnTheDecimalValueAndPadsToSix) {
         EXPECT_EQ(shareText(c.share), QString::fromLatin1(c.text)) << double(c.share);
 }
 
-TEST(ShareText,  SumsPastTwoToThe31AndZeroSums) {
+TEST(ShareText, SumsPastTwoToThe31AndZeroSums) {
     // Two candidates at the largest point value: the sum does not overflow.
-    EXPECT_EQ(shareText(quarvex::candidateShare(2147483647, 2LL * 2147483647, 2)), QStringLiteral(" 50.0%"));
+    EXPECT_EQ(shareText(quarvex::candidateShare(2147483647, 2LL * 2147483647, 2)),
+              QStringLiteral(" 50.0%"));
     // Points that add up to nothing: every shown candidate equally likely.
     EXPECT_EQ(shareText(quarvex::candidateShare(0, 0, 3)), QStringLiteral(" 33.3%"));
     EXPECT_EQ(shareText(quarvex::candidateShare(0, 0, 1)), QStringLiteral("100.0%"));
@@ -85,7 +86,7 @@ TEST(RankCandidates, OutMaxCases) {
         const char* outMax;
         int rows;
         bool finished;
-    } cases[] = {{"0", 0, true}, {"1", 1, true}, {"100", 2, true}, {"-3", 0, true},
+    } cases[] = {{"0", 0, true},    {"1", 1, true}, {"100", 2, true},         {"-3", 0, true},
                  {"abc", 0, false}, {"", 0, false}, {"99999999999", 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outMax);

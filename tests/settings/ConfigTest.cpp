@@ -1,10 +1,10 @@
 // The settings dialog and the live settings, with real config.ini files.
 #include "settings/Config.h"
-#include "settings/RadioGroup.h"
 #include "app/About.h"
 #include "app/Main.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "settings/RadioGroup.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestFiles.h"
 
