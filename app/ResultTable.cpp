@@ -124,9 +124,6 @@ bool ResultTable::isColumnVisible(int valueIndex) const {
 int ResultTable::columnWidth(int valueIndex) const {
     return table_->columnWidth(valueIndex);
 }
-int ResultTable::designWidth(int valueIndex) {
-    return kColumns[valueIndex].width;
-}
 
 void ResultTable::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);

@@ -33,7 +33,6 @@ public:
     void setColumnVisible(int valueIndex, bool visible);
     bool isColumnVisible(int valueIndex) const;
     int columnWidth(int valueIndex) const;
-    static int designWidth(int valueIndex);
 
     QTableWidget* table() const { return table_; }
     QLabel* band() const { return band_; }
