@@ -69,8 +69,9 @@ TEST(NativePathTest, EveryByteStringComesBackUnchanged) {
         const QString text = pathFromNative(bytes);
         ASSERT_EQ(pathToNative(text), bytes) << bytes.toHex().toStdString();
         // Valid UTF-8 decodes exactly as Qt decodes it.
-        if (QString::fromUtf8(bytes).toUtf8() == bytes)
+        if (QString::fromUtf8(bytes).toUtf8() == bytes) {
             ASSERT_EQ(text, QString::fromUtf8(bytes)) << bytes.toHex().toStdString();
+        }
     }
 }
 

@@ -93,7 +93,7 @@ TEST(QuarvexDefs, LearnedDefinitionIdentifiesAnotherSample) {
         return s;
     };
     for (int i = 0; i < 4; ++i)
-        writeFile(dir / "samples" / ("s" + std::to_string(i)), sample(i));
+        writeFile(dir / "samples" / std::string("s").append(std::to_string(i)), sample(i));
     auto learn = runTool(QUARVEX_DEFS, {"learn", (dir / "samples").string()});
     ASSERT_EQ(learn.exitCode, 0) << learn.err;
     EXPECT_EQ(learn.err.find("warning"), std::string::npos) << learn.err;
@@ -178,7 +178,7 @@ TEST(QuarvexDefs, LearnWarnsOnWeakEvidence) {
         fs::path folder = dir / c.what;
         fs::create_directories(folder);
         for (std::size_t i = 0; i < c.samples.size(); ++i)
-            writeFile(folder / ("s" + std::to_string(i)), c.samples[i]);
+            writeFile(folder / std::string("s").append(std::to_string(i)), c.samples[i]);
         auto r = runTool(QUARVEX_DEFS, {"learn", folder.string()});
         ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
         EXPECT_NE(r.out.find("type = TODO"), std::string::npos) << c.what;

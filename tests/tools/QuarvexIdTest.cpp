@@ -82,7 +82,7 @@ TEST_F(QuarvexId, FoldersListsFromStandardInputAndThreadsKeepTheOrder) {
     std::string list;
     std::vector<std::string> expected;
     for (int i = 0; i < 120; ++i) {
-        std::string name = "f" + std::to_string((i * 37) % 120);
+        std::string name = std::string("f").append(std::to_string((i * 37) % 120));
         writeFile(dir_ / name, i % 2 ? "OTHER" : "SIXBYTES");
         list += name + (i % 3 ? "\n" : "\r\n");
         expected.push_back("{\"path\": \"" + name + "\", \"candidates\": [{\"share\": " +
