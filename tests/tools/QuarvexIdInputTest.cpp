@@ -213,8 +213,11 @@ TEST_F(QuarvexId, ThreadsThatCannotBeCreatedAreDoneWithout) {
     }
     ToolRun run;
     // A user id of no one, so that only this process counts against the limit.
-    run.wrap = {"/usr/bin/prlimit", "--nproc=1:1",   "/usr/bin/setpriv",
-                "--reuid=54321",    "--regid=54321", "--clear-groups"};
+    // LeakSanitizer needs a thread of its own at exit, which the limit refuses
+    // too, so a sanitizer build checks for leaks everywhere but here.
+    run.wrap = {
+        "/usr/bin/prlimit", "--nproc=1:1",    "/usr/bin/setpriv", "--reuid=54321",
+        "--regid=54321",    "--clear-groups", "/usr/bin/env",     "ASAN_OPTIONS=detect_leaks=0"};
     auto r = id(args, run);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, expected);
