@@ -2,7 +2,7 @@
 // How the file managers read our entries, written from their formats' rules
 // (not from the code that writes the entries): the key-file format of desktop
 // entries, service menus and Nemo actions; the Exec quoting of the desktop
-// entry specification; GLib's shell-like argument parser, which Nemo uses;
+// entry standard; GLib's shell-like argument parser, which Nemo uses;
 // Nemo's and Thunar's replacement of their % codes. Each returns false with
 // a reason when the text breaks its format's rules.
 #include <QByteArray>
