@@ -1,5 +1,6 @@
 #include "tools/StreamSample.h"
 
+#include "engine/Containers.h"
 #include "engine/Definition.h"
 
 #include <algorithm>
@@ -25,26 +26,6 @@ bool readSome(int fd, std::uint8_t* to, std::size_t want, std::size_t& got) {
         got += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-// Where a ZIP archive's central directory lies, from the end-of-directory
-// record in the last bytes, as the engine finds it for files.
-bool zipDirectory(const std::vector<std::uint8_t>& tail, std::uint64_t size, std::uint64_t& offset,
-                  std::uint64_t& length) {
-    if (tail.size() < 22)
-        return false;
-    for (std::size_t p = tail.size() - 22 + 1; p-- > 0;) {
-        if (tail[p] != 'P' || tail[p + 1] != 'K' || tail[p + 2] != 5 || tail[p + 3] != 6)
-            continue;
-        auto u32 = [&](std::size_t at) {
-            return std::uint64_t(tail[at]) | (std::uint64_t(tail[at + 1]) << 8) |
-                   (std::uint64_t(tail[at + 2]) << 16) | (std::uint64_t(tail[at + 3]) << 24);
-        };
-        length = u32(p + 12);
-        offset = u32(p + 16);
-        return length > 0 && offset < size && length <= size - offset;
-    }
-    return false;
 }
 
 } // namespace
@@ -116,7 +97,7 @@ bool readStreamSample(int fd, FileSample& out, std::string& error) {
         out.tail.insert(out.tail.end(), kept.begin(), kept.end());
     }
     std::uint64_t dirOffset = 0, dirSize = 0;
-    if (zipDirectory(out.tail, out.size, dirOffset, dirSize) && dirOffset >= kHeadSize &&
+    if (findZipDirectory(out.tail, out.size, dirOffset, dirSize) && dirOffset >= kHeadSize &&
         dirOffset >= keptStart) {
         std::size_t from = static_cast<std::size_t>(dirOffset - keptStart);
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(
