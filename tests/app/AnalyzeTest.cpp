@@ -4,23 +4,12 @@
 
 #include "identify/TrIDLib.h"
 #include "settings/GlobalPara.h"
+#include "tests/support/TestImages.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <zip.h>
 
 namespace {
-
-QByteArray pngBytes() {
-    QImage image(16, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 void writeZip(const QString& path) {
     int error = 0;

@@ -7,11 +7,10 @@
 #include "platform/NativePath.h"
 #include "platform/OpenFileDialog.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/TestImages.h"
 
-#include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QImage>
 #include <QMimeData>
 #include <QTableWidget>
 #include <QWindow>
@@ -21,16 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray pngBytes() {
-    QImage image(16, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 const QString kUntouched = QStringLiteral("untouched");
 
