@@ -96,10 +96,9 @@ QString keyFileValue(const QString& text) {
     return out;
 }
 
-// One argument of a desktop entry's Exec key: in double quotes, with `"`, `` ` ``,
-// `$` and `\` escaped by a backslash, and `%` written as `%%` so that it is no
-// field code. The key-file escaping comes on top (keyFileValue).
-QString desktopExecArgument(const QString& arg) {
+// A word in double quotes with `"`, `` ` ``, `$` and `\` escaped by a
+// backslash, each `%` followed by percentSuffix.
+QString doubleQuotedWord(const QString& arg, QLatin1String percentSuffix) {
     QString out = QStringLiteral("\"");
     for (const QChar c : arg) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
@@ -107,9 +106,15 @@ QString desktopExecArgument(const QString& arg) {
             out += QLatin1Char('\\');
         out += c;
         if (c == QLatin1Char('%'))
-            out += QLatin1Char('%');
+            out += percentSuffix;
     }
     return out + QLatin1Char('"');
+}
+
+// One argument of a desktop entry's Exec key, with `%` written as `%%` so that
+// it is no field code. The key-file escaping comes on top (keyFileValue).
+QString desktopExecArgument(const QString& arg) {
+    return doubleQuotedWord(arg, QLatin1String("%"));
 }
 
 // The Exec value that starts program with the chosen file. GLib looks the
@@ -128,16 +133,7 @@ QString desktopExec(const QString& program) {
 // `%` ends the quoted part and a new one begins right after it (`%""`): the
 // parser joins the parts into one word, and Nemo sees no token there.
 QString nemoExecWord(const QString& arg) {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : arg) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
-            c == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        out += c;
-        if (c == QLatin1Char('%'))
-            out += QLatin1String("\"\"");
-    }
-    return out + QLatin1Char('"');
+    return doubleQuotedWord(arg, QLatin1String("\"\""));
 }
 
 // A word for /bin/sh in single quotes; a single quote becomes '\''.
