@@ -96,14 +96,18 @@ bool FileSample::read(const std::string& path, FileSample& out, std::string& err
     return ok;
 }
 
-FileSample FileSample::fromBytes(std::vector<std::uint8_t> content) {
+FileSample FileSample::fromBytes(const std::uint8_t* data, std::size_t size) {
     FileSample s;
-    s.size = content.size();
-    std::size_t n = std::min<std::size_t>(content.size(), kTailSize);
-    s.tail.assign(content.end() - static_cast<std::ptrdiff_t>(n), content.end());
-    if (content.size() > kHeadSize)
-        content.resize(kHeadSize);
-    s.head = std::move(content);
+    s.size = size;
+    s.head.assign(data, data + std::min<std::size_t>(size, kHeadSize));
+    std::size_t tailSize = std::min<std::size_t>(size, kTailSize);
+    s.tail.assign(data + size - tailSize, data + size);
+    std::uint64_t dirOffset = 0, dirSize = 0;
+    if (size > kHeadSize && findZipDirectory(s.tail, size, dirOffset, dirSize) &&
+        dirOffset >= kHeadSize) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(dirSize, kDirectorySize));
+        s.directory.assign(data + dirOffset, data + dirOffset + n);
+    }
     return s;
 }
 

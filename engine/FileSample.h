@@ -3,6 +3,7 @@
 // never read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,11 @@ struct FileSample {
     // Fills the sample from the file at path. Returns false with error set
     // when the file cannot be examined (missing, no permission, read error).
     static bool read(const std::string& path, FileSample& out, std::string& error);
-    static FileSample fromBytes(std::vector<std::uint8_t> content);
+    // The sample read() takes of a file holding exactly these bytes.
+    static FileSample fromBytes(const std::uint8_t* data, std::size_t size);
+    static FileSample fromBytes(const std::vector<std::uint8_t>& content) {
+        return fromBytes(content.data(), content.size());
+    }
 };
 
 } // namespace quarvex

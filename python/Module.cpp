@@ -3,7 +3,6 @@
 // reaches the engine unchanged. Every engine call runs without the
 // interpreter lock.
 #include "engine/Engine.h"
-#include "python/ByteSample.h"
 #include "tools/DefinitionSet.h"
 #include "tools/IdOutput.h"
 #include "tools/InputSource.h"
@@ -115,7 +114,7 @@ public:
             throw py::error_already_set();
         // The few bytes the matcher needs are copied while the lock is held:
         // a bytearray may change as soon as it is released.
-        quarvex::FileSample sample = quarvex::python::sampleOfBytes(
+        quarvex::FileSample sample = quarvex::FileSample::fromBytes(
             static_cast<const std::uint8_t*>(view.buf), static_cast<std::size_t>(view.len));
         PyBuffer_Release(&view);
         std::vector<Candidate> cs;

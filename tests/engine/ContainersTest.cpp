@@ -193,3 +193,29 @@ TEST(Containers, TellingMembersAreInflatedOnceEach) {
     EXPECT_EQ(crafted.size(), kInflateSize);
     EXPECT_EQ(std::count(crafted.begin(), crafted.end(), 'a'), kInflateSize);
 }
+
+TEST(Containers, BytesInMemoryGiveTheSampleOfTheFileHoldingThem) {
+    test::TempDir dir;
+    // Stored members, so the sizes are what they say: a small archive, one
+    // whose directory starts inside the first block, one whose directory lies
+    // past it, and a file that is no archive.
+    const std::string big(kHeadSize + 5000, 'b');
+    test::writeZip(dir / "small.zip", {{"a.txt", "a"}}, /*store=*/true);
+    test::writeZip(dir / "edge.zip", {{"a.bin", std::string(kHeadSize - 60, 'e')}}, true);
+    test::writeZip(dir / "large.zip", {{"a.bin", big}, {"b.txt", "b"}}, true);
+    {
+        std::ofstream(dir / "plain.bin", std::ios::binary) << big;
+    }
+    for (const char* name : {"small.zip", "edge.zip", "large.zip", "plain.bin"}) {
+        SCOPED_TRACE(name);
+        FileSample onDisk;
+        std::string error;
+        ASSERT_TRUE(FileSample::read((dir / name).string(), onDisk, error)) << error;
+        const FileSample inMemory = FileSample::fromBytes(readAll(dir / name));
+        EXPECT_EQ(inMemory.size, onDisk.size);
+        EXPECT_EQ(inMemory.head, onDisk.head);
+        EXPECT_EQ(inMemory.tail, onDisk.tail);
+        EXPECT_EQ(inMemory.directory, onDisk.directory);
+        EXPECT_EQ(onDisk.directory.empty(), std::string(name) != "large.zip");
+    }
+}
