@@ -203,9 +203,7 @@ TEST(Containers, BytesInMemoryGiveTheSampleOfTheFileHoldingThem) {
     test::writeZip(dir / "small.zip", {{"a.txt", "a"}}, /*store=*/true);
     test::writeZip(dir / "edge.zip", {{"a.bin", std::string(kHeadSize - 60, 'e')}}, true);
     test::writeZip(dir / "large.zip", {{"a.bin", big}, {"b.txt", "b"}}, true);
-    {
-        std::ofstream(dir / "plain.bin", std::ios::binary) << big;
-    }
+    { std::ofstream(dir / "plain.bin", std::ios::binary) << big; }
     for (const char* name : {"small.zip", "edge.zip", "large.zip", "plain.bin"}) {
         SCOPED_TRACE(name);
         FileSample onDisk;
