@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,6 +25,21 @@
 
 inline QString builtFile(const char* name) {
     return QStringLiteral(QUARVEX_BIN_DIR "/") + QString::fromLatin1(name);
+}
+
+// A copy of the built program in folder, made here, for tests that start
+// real processes. AutoSave on and the daily check off, so every analysis
+// lands in log.txt; AutoAnalyze off, since the command line and a hand-off
+// analyse anyway.
+inline void makeProgramCopy(const QString& folder) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"quarvex", "libtridlib.so", "defs.qpk"})
+        ASSERT_TRUE(QFile::copy(builtFile(name), folder + QString::fromLatin1(name))) << name;
+    QFile::setPermissions(folder + QStringLiteral("quarvex"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeFile(folder + QStringLiteral("config.ini"),
+              "[General]\r\nAutoAnalyze=0\r\n[Log]\r\nAutoSave=1\r\nMaxSize=1024\r\n[Ver]"
+              "\r\nVerCHK=0\r\n");
 }
 
 class AppFixture : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 
 #include "platform/InstanceChannel.h"
+#include "tests/support/TestImages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,16 +21,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         folder = dir.path() + QStringLiteral("/prog/");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        for (const char* name : {"quarvex", "libtridlib.so", "defs.qpk"})
-            ASSERT_TRUE(QFile::copy(builtFile(name), folder + QString::fromLatin1(name))) << name;
-        QFile::setPermissions(folder + QStringLiteral("quarvex"), QFileDevice::ReadOwner |
-                                                                      QFileDevice::WriteOwner |
-                                                                      QFileDevice::ExeOwner);
-        // AutoSave on and the daily check off, so every analysis lands in log.txt.
-        writeFile(folder + QStringLiteral("config.ini"),
-                  "[General]\r\nAutoAnalyze=0\r\n[Log]\r\nAutoSave=1\r\nMaxSize=1024\r\n[Ver]"
-                  "\r\nVerCHK=0\r\n");
+        ASSERT_NO_FATAL_FAILURE(makeProgramCopy(folder));
         names = instanceNames(folder);
     }
 
@@ -160,9 +152,13 @@ TEST_F(HandOffTest, TwoSimultaneousStartsLeaveOneInstance) {
 TEST_F(HandOffTest, SimultaneousStartsWithFilesHaveBothAnalysedByTheOneInstance) {
     // The later of the two may find the first still starting up: it waits
     // until the first listens rather than dropping its file.
-    const QString one = dir.path() + QStringLiteral("/one.zip");
+    // Should the hand-off land between the first show's Analyze command and
+    // its job, both jobs' loading lines show the path field as it is then,
+    // and the second record repeats the first job's lines, since neither job
+    // has cleared the panel: the result lines tell which files were analysed.
+    const QString one = dir.path() + QStringLiteral("/one.png");
     const QString two = dir.path() + QStringLiteral("/two.zip");
-    writeFile(one, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    writeFile(one, pngBytes());
     writeFile(two, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
     QProcess* a = start({one});
     QProcess* b = start({two});
@@ -170,10 +166,10 @@ TEST_F(HandOffTest, SimultaneousStartsWithFilesHaveBothAnalysedByTheOneInstance)
         [&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; }));
     QProcess* ended = a->state() == QProcess::NotRunning ? a : b;
     EXPECT_EQ(ended->exitCode(), 0);
-    ASSERT_TRUE(waitFor([&] { return log().count(QStringLiteral("分析完成！")) == 2; }))
-        << log().toStdString();
-    EXPECT_TRUE(log().contains(one));
-    EXPECT_TRUE(log().contains(two));
+    EXPECT_TRUE(waitFor([&] {
+        return log().contains(QStringLiteral("(.PNG) Portable Network Graphics")) &&
+               log().contains(QStringLiteral("(.ZIP) ZIP archive"));
+    })) << log().toStdString();
 }
 
 TEST_F(HandOffTest, FirstStartAnalysesItsCommandLineFile) {

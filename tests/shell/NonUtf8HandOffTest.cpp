@@ -6,10 +6,9 @@
 
 #include "platform/InstanceChannel.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/TestImages.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QLocalSocket>
 
 #include <cstdio>
@@ -22,16 +21,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         folder = dir.path() + QStringLiteral("/prog/");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        for (const char* name : {"quarvex", "libtridlib.so", "defs.qpk"})
-            ASSERT_TRUE(QFile::copy(builtFile(name), folder + QString::fromLatin1(name))) << name;
-        QFile::setPermissions(folder + QStringLiteral("quarvex"), QFileDevice::ReadOwner |
-                                                                      QFileDevice::WriteOwner |
-                                                                      QFileDevice::ExeOwner);
-        // AutoAnalyze off: the command line and the hand-off analyse anyway.
-        writeFile(folder + QStringLiteral("config.ini"),
-                  "[General]\r\nAutoAnalyze=0\r\n[Log]\r\nAutoSave=1\r\nMaxSize=1024\r\n[Ver]"
-                  "\r\nVerCHK=0\r\n");
+        ASSERT_NO_FATAL_FAILURE(makeProgramCopy(folder));
         names = instanceNames(folder);
         // "测试" in GBK: a folder and files as old disks and Windows archives have them.
         work = QFile::encodeName(dir.path()) + "/\xB2\xE2\xCA\xD4";
@@ -55,12 +45,7 @@ protected:
     }
 
     QByteArray writePng(const QByteArray& name) {
-        QImage image(12, 6, QImage::Format_RGB32);
-        image.fill(Qt::darkRed);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        const QByteArray bytes = pngBytes();
         const QByteArray path = work + '/' + name;
         FILE* f = std::fopen(path.constData(), "wb");
         EXPECT_NE(f, nullptr);
