@@ -53,21 +53,14 @@ QByteArray pngBytes() {
 }
 
 class HostileAppTest : public AppFixture {
-public: // the case tables lay files out through it
-    QStringList mounts;
-
-    void TearDown() override {
-        AppFixture::TearDown();
-        while (!mounts.isEmpty())
-            traps::unmount(mounts.takeLast());
-    }
+public:                   // the case tables lay files out through it
+    traps::Mounts mounts; // undone after the windows end, before the folder goes
 
     // Ends the windows of one case and empties the folder for the next.
     void nextCase() {
         waitFor([] { return TAnalyzeThd::activeCount() == 0; });
         destroyWindows();
-        while (!mounts.isEmpty())
-            traps::unmount(mounts.takeLast());
+        mounts.clear();
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         QFile::copy(builtFile("defs.qpk"), folder + QStringLiteral("defs.qpk"));

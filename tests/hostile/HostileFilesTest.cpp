@@ -55,14 +55,13 @@ class HostileFilesTest : public ::testing::Test {
 public: // the case tables below lay files out through it
     QTemporaryDir dir;
     QString folder = dir.path() + QLatin1Char('/');
-    QStringList mounts;
+    traps::Mounts mounts;
     MessageBoxRecorder boxes{IDNO};
 
     void SetUp() override { setProgramFolder(folder); }
     void TearDown() override {
         setProgramFolder({});
-        while (!mounts.isEmpty())
-            traps::unmount(mounts.takeLast());
+        mounts.clear();
     }
     // A fresh, empty program folder for the next case of a table.
     void nextCase() {

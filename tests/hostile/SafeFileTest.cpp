@@ -17,12 +17,7 @@ class SafeFileTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("file.txt"));
-    QStringList mounts;
-
-    void TearDown() override {
-        while (!mounts.isEmpty())
-            traps::unmount(mounts.takeLast());
-    }
+    traps::Mounts mounts;
 
     // A full tmpfs at sub, holding the given files first.
     QString fullDisk(const QString& sub, const QList<QPair<QString, QByteArray>>& files) {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -81,6 +82,27 @@ inline bool bindMount(const QString& source, const QString& target, bool readOnl
 inline void unmount(const QString& path) {
     ::umount2(native(path).constData(), MNT_DETACH);
 }
+
+// The mounts a test made, undone newest first when it ends or on clear().
+class Mounts {
+public:
+    Mounts() = default;
+    Mounts(const Mounts&) = delete;
+    Mounts& operator=(const Mounts&) = delete;
+    ~Mounts() { clear(); }
+
+    Mounts& operator<<(const QString& path) {
+        paths_ << path;
+        return *this;
+    }
+    void clear() {
+        while (!paths_.isEmpty())
+            unmount(paths_.takeLast());
+    }
+
+private:
+    QStringList paths_;
+};
 
 // Fills the file system that holds dir until not one more byte fits.
 inline bool fillUp(const QString& dir) {
