@@ -145,7 +145,14 @@ bool poRule(std::string_view t, Classes& out) {
                 ++filled;
         }
     }
-    bool pot = placeholder && filled == 0;
+    // a catalogue made for one language names it in the header
+    bool forLanguage = false;
+    std::size_t lang = head.find("\"Language: ");
+    if (lang != head.npos) {
+        std::string_view value = head.substr(lang + 11, 16);
+        forLanguage = !value.empty() && value[0] != '\\' && value[0] != '"' && !isBlank(value[0]);
+    }
+    bool pot = placeholder && filled == 0 && !forLanguage;
     out.push_back({pot ? "pot" : "po", 92});
     return true;
 }
@@ -217,7 +224,30 @@ bool iniRule(const TextLines& lines, Classes& out) {
             ++bad; // not a continuation of a value: code
     }
     keys += commented;
-    if (keys == 0 || bad * 3 > keys || sections == 0 || (!opensWithSection && keys < 3))
+    if (sections == 0) {
+        // Settings without sections: "key = value" with blanks around the
+        // sign or a name no shell variable could have, so that a script of
+        // assignments stays a script.
+        // Values that are literals of a programming language (quoted
+        // strings, lists, calls) make it a script of constants instead.
+        std::size_t iniStyle = 0, literals = 0;
+        for (std::string_view l : m) {
+            std::string_view t = trim(l);
+            std::size_t eq = t.find('=');
+            if (eq == t.npos || !isIniKey(t))
+                continue;
+            std::string_view name = trim(t.substr(0, eq));
+            std::string_view value = trim(t.substr(eq + 1));
+            iniStyle += (eq > 0 && isBlank(t[eq - 1])) || name.find_first_of(".-") != name.npos;
+            literals += !value.empty() && (value.find_first_of("\"'[{(") == 0 ||
+                                           value.back() == ',' || value.back() == ')');
+        }
+        if (bad > 0 || keys < 4 || iniStyle * 2 < keys || literals * 2 > keys)
+            return false;
+        out.push_back({"ini", 55});
+        return true;
+    }
+    if (keys == 0 || bad * 3 > keys || (!opensWithSection && keys < 3))
         return false;
     if (desktop)
         out.push_back({"desktop", 92});

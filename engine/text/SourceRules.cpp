@@ -355,6 +355,8 @@ bool asmRule(std::string_view text, const TextLines& lines) {
     return false;
 }
 
+bool cppRule(std::string_view head);
+
 } // namespace
 
 bool sourceRules(std::string_view text, const TextLines& lines, Classes& out) {
@@ -412,6 +414,8 @@ bool sourceRules(std::string_view text, const TextLines& lines, Classes& out) {
         return add("lisp", 88);
     if (asmRule(text, lines))
         return add("asm", 88);
+    if (cppRule(head))
+        return add("cpp", 86);
     if (cmakeRule(lines))
         return add("cmake", 90);
     if (batchRule(lines))
@@ -459,33 +463,46 @@ bool hasHeaderGuard(std::string_view head) {
     return false;
 }
 
+// Constructs C cannot have settle it alone; the commoner ones need company.
+int cppMarkerCount(std::string_view head) {
+    static constexpr std::string_view strong[] = {"std::",
+                                                  "template <",
+                                                  "template<",
+                                                  "nullptr",
+                                                  "using namespace ",
+                                                  "public:",
+                                                  "protected:",
+                                                  "private:",
+                                                  "::~",
+                                                  "static_cast<",
+                                                  "dynamic_cast<",
+                                                  "reinterpret_cast<",
+                                                  "const_cast<",
+                                                  "#include <iostream>",
+                                                  "#include <string>",
+                                                  "#include <vector>",
+                                                  "#include <memory>",
+                                                  "#include <map>",
+                                                  "#include <algorithm>",
+                                                  "#include <cstdio>",
+                                                  "#include <cstdlib>",
+                                                  "#include <cstring>",
+                                                  "#include <cmath>",
+                                                  "Q_OBJECT"};
+    static constexpr std::string_view weak[] = {
+        "namespace ", "::",      "virtual ", "const override", "constexpr ", "this->",
+        "operator",   "delete ", "class ",   "public ",        "new "};
+    static const MarkerSet strongSet(strong), weakSet(weak);
+    return strongSet.countIn(head) * 3 + weakSet.countIn(head);
+}
+
 bool hasCppMarkers(std::string_view head) {
-    static constexpr std::string_view markers[] = {"std::",
-                                                   "namespace ",
-                                                   "template <",
-                                                   "template<",
-                                                   "public:",
-                                                   "private:",
-                                                   "nullptr",
-                                                   "#include <iostream>",
-                                                   "#include <string>",
-                                                   "#include <vector>",
-                                                   "::~",
-                                                   "virtual ",
-                                                   "#include <memory>",
-                                                   "using namespace",
-                                                   "const override",
-                                                   "constexpr ",
-                                                   "this->",
-                                                   "operator",
-                                                   "delete ",
-                                                   "#include <iostream",
-                                                   "::",
-                                                   "class ",
-                                                   "public ",
-                                                   "new "};
-    static const MarkerSet markerSet(markers);
-    return markerSet.countIn(head) >= 3;
+    return cppMarkerCount(head) >= 3;
+}
+
+// "#include" lines with constructs only C++ has: C++ without the model.
+bool cppRule(std::string_view head) {
+    return hasLineStarting(head, "#include") && cppMarkerCount(head) >= 6;
 }
 
 // Function bodies and prototypes in a C-like file.
@@ -553,10 +570,54 @@ bool lessVariable(std::string_view head) {
     return false;
 }
 
+// Less in rules: a variable in a value ("color: @text;") or a mixin called
+// as a statement (".rounded(4px);").
+bool lessUsage(std::string_view head) {
+    for (std::size_t p = 0; p < head.size();) {
+        std::string_view l = lineAt(head, p);
+        p += l.size() + 1;
+        std::string_view t = trim(l);
+        if (t.empty() || t[0] == '@')
+            continue;
+        if ((t[0] == '.' || t[0] == '#') && t.size() > 3 && t.substr(t.size() - 2) == ");")
+            return true;
+        // one declaration a line, not a minified sheet
+        std::size_t colon = t.find(':');
+        if (colon == t.npos || contains(t, "{") || t.back() != ';')
+            continue;
+        for (std::size_t a = t.find('@', colon); a != t.npos; a = t.find('@', a + 1)) {
+            char before = t[a - 1];
+            if ((before == ' ' || before == ':' || before == '(' || before == ',') &&
+                a + 1 < t.size() && isAlpha(t[a + 1]))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string_view lispDialect(std::string_view text) {
     std::string_view head = text.substr(0, 16 * 1024);
+    // Forms written in capitals ("(DEFUN ", "(SETQ ") are old Common Lisp:
+    // Emacs Lisp and Scheme are written in lower case.
+    std::size_t upper = 0, lower = 0;
+    for (std::size_t p = head.find('('); p != head.npos; p = head.find('(', p + 1)) {
+        std::size_t e = p + 1;
+        while (e < head.size() && (isAlpha(head[e]) || head[e] == '-'))
+            ++e;
+        if (e - p < 4 || e >= head.size() || !isBlank(head[e]))
+            continue;
+        bool allUpper = true, allLower = true;
+        for (std::size_t i = p + 1; i < e; ++i) {
+            allUpper &= !(head[i] >= 'a' && head[i] <= 'z');
+            allLower &= !(head[i] >= 'A' && head[i] <= 'Z');
+        }
+        upper += allUpper;
+        lower += allLower;
+    }
+    if (upper >= 10 && upper > lower * 2)
+        return "lisp";
     static constexpr std::string_view elisp[] = {"(defcustom ",
                                                  "(defgroup ",
                                                  "(interactive",
@@ -577,11 +638,27 @@ std::string_view lispDialect(std::string_view text) {
         "(loop for ",   "(format t ",   "(defparameter ", "(setf ",      "(defvar *",
         "(declare (",   "(let* (",      "(defstruct ",    "(funcall #'", "(multiple-value-bind",
         "(make-array ", "(terpri"};
-    static constexpr std::string_view scheme[] = {
-        "(define (", "(define ",      "(lambda (",           "(let loop ",
-        " #t)",      " #f)",          "(display ",           "(newline)",
-        "(set! ",    "(call-with-",   "(define-syntax ",     "(syntax-rules ",
-        "(import (", "(use-modules ", "(define-record-type "};
+    static constexpr std::string_view scheme[] = {"(define (",
+                                                  "(define ",
+                                                  "(lambda (",
+                                                  "(let loop ",
+                                                  " #t)",
+                                                  " #f)",
+                                                  "(display ",
+                                                  "(newline)",
+                                                  "(set! ",
+                                                  "(call-with-",
+                                                  "(define-syntax ",
+                                                  "(syntax-rules ",
+                                                  "(import (",
+                                                  "(use-modules ",
+                                                  "(define-record-type ",
+                                                  "(define-public ",
+                                                  "#:use-module",
+                                                  "(string-append ",
+                                                  "(else ",
+                                                  "(begin",
+                                                  "(let-values"};
     static const MarkerSet elispMarkers(elisp), commonMarkers(common), schemeMarkers(scheme);
     int e = elispMarkers.countIn(head), c = commonMarkers.countIn(head),
         s = schemeMarkers.countIn(head);
@@ -622,7 +699,7 @@ std::string_view refineLanguage(std::string_view language, std::string_view text
                     contains(head, "&:") || contains(head, "@extend ") ||
                     hasLineStarting(head, "//") || contains(head, "\n  //") ||
                     contains(head, "\n    //");
-        bool less = contains(head, "@{") || lessVariable(head);
+        bool less = contains(head, "@{") || lessVariable(head) || lessUsage(head);
         if (less && !scss)
             return "less";
         if (scss)

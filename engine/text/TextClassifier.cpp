@@ -81,6 +81,75 @@ bool signedElsewhere(std::string_view text) {
            isBlank(text[2]);
 }
 
+// Languages whose statements end lines with ; { or }: prose with hardly
+// such a line is no program in them, whatever its words.
+bool isBraceLanguage(std::string_view c) {
+    static constexpr std::string_view braces[] = {"c",   "c-header", "cpp",        "java",
+                                                  "go",  "rust",     "javascript", "typescript",
+                                                  "php", "css",      "scss"};
+    return std::find(std::begin(braces), std::end(braces), c) != std::end(braces);
+}
+
+// Words with next to none of the brackets and operators code is made of.
+bool isProseLine(std::string_view t) {
+    std::size_t words = 0, symbols = 0, blanks = 0;
+    bool inWord = false;
+    for (char c : t) {
+        blanks += c == ' ';
+        bool letter = isAlpha(c);
+        words += letter && !inWord;
+        inWord = letter;
+        symbols += c == '(' || c == ')' || c == '{' || c == '}' || c == '[' || c == ']' ||
+                   c == '=' || c == ';' || c == '<' || c == '>' || c == '$' || c == '&' || c == '|';
+    }
+    // words are spaced out; minified code hardly has a blank
+    return words >= 3 && symbols * 20 < t.size() && blanks * 12 >= t.size();
+}
+
+// Top-level Python statements outside Markdown code fences: a module that is
+// mostly its docstring still imports, defines or assigns at the margin.
+std::size_t pythonStatements(const TextLines& lines) {
+    std::size_t n = 0;
+    for (std::string_view l : lines.all()) {
+        if (startsWith(l, "```") || startsWith(l, "~~~"))
+            return 0;
+        bool colonEnd = !trim(l).empty() && trim(l).back() == ':';
+        n += startsWith(l, "import ") || (startsWith(l, "from ") && contains(l, " import ")) ||
+             (startsWith(l, "def ") && colonEnd) || (startsWith(l, "class ") && colonEnd) ||
+             startsWith(l, "if __name__ ") || startsWith(l, "__all__ = ");
+    }
+    return n;
+}
+
+bool opensWithDocstring(std::string_view text) {
+    std::size_t p = 0;
+    // comment lines (a coding line, a licence) may come first
+    while (p < text.size() && text[p] == '#') {
+        std::size_t e = text.find('\n', p);
+        p = e == text.npos ? text.size() : e + 1;
+    }
+    std::string_view rest = trimLeft(text.substr(p));
+    return startsWith(rest, "\"\"\"") || startsWith(rest, "'\''\''") || startsWith(rest, "r\"\"\"");
+}
+
+// Most lines are forms or within them, and the parentheses balance.
+bool sExpressionShaped(std::string_view text, const TextLines& lines) {
+    std::size_t forms = 0, other = 0;
+    for (std::string_view l : lines.meaningful(";")) {
+        std::string_view t = trimLeft(l);
+        if (t[0] == '(')
+            ++forms;
+        else if (t.size() == l.size())
+            ++other; // code at the margin that opens no form
+    }
+    std::size_t open = 0, close = 0;
+    for (char c : text) {
+        open += c == '(';
+        close += c == ')';
+    }
+    return forms >= 3 && other * 5 <= forms && open * 10 >= close * 9 && close * 10 >= open * 9;
+}
+
 void classifyContent(std::string_view text, const TokenModel& model, Classes& out) {
     if (signedElsewhere(text))
         return;
@@ -106,7 +175,51 @@ void classifyContent(std::string_view text, const TokenModel& model, Classes& ou
     }
     if (!certain && codeLines * 20 <= lines.all().size() && documentRules(text, lines, out, 5))
         return;
-    if (scores.empty() || isDocumentClass(scores[0].name)) {
+    // lines of text outside /* */ and // comments, which a licence fills
+    std::size_t nonBlank = 0, directives = 0, proseLines = 0;
+    bool inComment = false;
+    for (std::string_view l : lines.all()) {
+        std::string_view t = trim(l);
+        if (startsWith(t, "/*")) {
+            inComment = true;
+            t = t.substr(2);
+        }
+        if (inComment) {
+            // what follows the comment's end on its line still counts
+            std::size_t end = findIn(t, "*/");
+            if (end == t.npos)
+                continue;
+            inComment = false;
+            t = trim(t.substr(end + 2));
+        }
+        if (t.empty() || startsWith(t, "//"))
+            continue;
+        ++nonBlank;
+        proseLines += isProseLine(t);
+        directives += startsWith(t, "#include") || startsWith(t, "#define") ||
+                      startsWith(t, "#if") || startsWith(t, "# define");
+    }
+    bool lisp = sExpressionShaped(text, lines);
+    if (lisp && (scores.empty() || std::string_view(familyOf(scores[0].name)) != "lisp")) {
+        // Parenthesised forms throughout: a Lisp whatever its words say.
+        std::string_view dialect = lispDialect(text);
+        if (dialect.empty())
+            dialect = containsNoCase(text, "(defun ") ? "lisp"
+                      : contains(text, "(define ")    ? "scheme"
+                                                      : "";
+        if (!dialect.empty()) {
+            out.push_back({std::string(dialect), 60});
+            return;
+        }
+    }
+    bool prose = !scores.empty() && isBraceLanguage(scores[0].name) &&
+                 (codeLines + directives) * 20 < nonBlank && proseLines * 10 >= nonBlank * 6;
+    if (scores.empty() || isDocumentClass(scores[0].name) || prose) {
+        std::size_t py = pythonStatements(lines);
+        if (py >= 2 || (py >= 1 && opensWithDocstring(text))) {
+            out.push_back({"python", 60});
+            return;
+        }
         std::string_view hint;
         if (!scores.empty() && scores[0].probability >= 0.5)
             hint = scores[0].name;

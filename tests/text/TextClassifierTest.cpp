@@ -106,6 +106,9 @@ const Sample samples[] = {
     // defaults shown commented out, as system configuration files do
     {"ini", "#  See the manual page for the options.\n\n[Journal]\n#Storage=auto\n#Compress=yes\n"
             "#RateLimitBurst=10000\n"},
+    // settings without sections
+    {"ini", "; viewer settings\nfont.size = 12\nfont.name = Sans\nwrap = true\n"
+            "history = 200\n"},
     {"desktop", "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n"},
     {"systemd-unit", "[Unit]\nDescription=Backup job\nAfter=network.target\n\n[Service]\n"
                      "ExecStart=/usr/bin/backup\nRestart=on-failure\n\n[Install]\n"
@@ -123,6 +126,9 @@ const Sample samples[] = {
              "sn: Lee\n"},
     {"po", "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
            "msgid \"Open\"\nmsgstr \"Ouvrir\"\n"},
+    // not yet translated, but made for one language
+    {"po", "msgid \"\"\nmsgstr \"\"\n\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"
+           "\"Language: de\\n\"\n\nmsgid \"Open\"\nmsgstr \"\"\n"},
     {"pot", "msgid \"\"\nmsgstr \"\"\n\"POT-Creation-Date: 2024-01-01 10:00+0000\\n\"\n"
             "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n\nmsgid \"Open\"\nmsgstr \"\"\n"},
     {"diff",
@@ -175,6 +181,21 @@ const Sample samples[] = {
     {"c-header",
      "#ifndef DEMO_LIST_H\n#define DEMO_LIST_H\n\n#include <stddef.h>\n\nstruct "
      "list;\nstruct list *list_new(void);\nvoid list_free(struct list *l);\n\n#endif\n"},
+    {"cpp", "#include \"shape.h\"\n\nnamespace geo {\n\nShape::~Shape() = default;\n\n"
+            "double Shape::scale(double f) const\n{\n    return static_cast<double>(size_) * "
+            "f;\n}\n\n} // namespace geo\n"},
+    {"less", ".panel {\n  color: @text-colour;\n  .rounded(4px);\n}\n"},
+    // old Common Lisp in capitals
+    {"lisp", "(DEFUN FIB (N)\n  (COND ((< N 2) N)\n        (T (+ (FIB (- N 1)) (FIB (- N 2))))))\n"
+             "(DEFUN TAK (X Y Z)\n  (IF (NOT (< Y X)) Z\n      (TAK (TAK (1- X) Y Z) (TAK (1- Y) "
+             "Z X) (TAK (1- Z) X Y))))\n(DEFUN RUN ()\n  (PRINT (FIB 20))\n  (PRINT (TAK 18 12 "
+             "6)))\n"},
+    // a package's module that is mostly its docstring
+    {"python", "\"\"\"\nTools for reading catalogues\n=============================\n\n"
+               "The functions here read the catalogues written by the exporter and\nreturn "
+               "them as plain dictionaries.\n\n.. note:: Large catalogues are read lazily."
+               "\n\"\"\"\n\nfrom .reader import read_catalogue\nfrom .writer import "
+               "write_catalogue\n"},
 };
 
 // Sources without any marker: the model decides.
