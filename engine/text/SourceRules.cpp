@@ -355,6 +355,27 @@ bool asmRule(std::string_view text, const TextLines& lines) {
     return false;
 }
 
+// Forms written in capitals ("(DEFUN ", "(SETQ ") are old Common Lisp:
+// Emacs Lisp and Scheme are written in lower case.
+bool writtenInCapitals(std::string_view head) {
+    std::size_t upper = 0, lower = 0;
+    for (std::size_t p = head.find('('); p != head.npos; p = head.find('(', p + 1)) {
+        std::size_t e = p + 1;
+        while (e < head.size() && (isAlpha(head[e]) || head[e] == '-'))
+            ++e;
+        if (e - p < 4 || e >= head.size() || !isBlank(head[e]))
+            continue;
+        bool allUpper = true, allLower = true;
+        for (std::size_t i = p + 1; i < e; ++i) {
+            allUpper &= !(head[i] >= 'a' && head[i] <= 'z');
+            allLower &= !(head[i] >= 'A' && head[i] <= 'Z');
+        }
+        upper += allUpper;
+        lower += allLower;
+    }
+    return upper >= 10 && upper > lower * 2;
+}
+
 bool cppRule(std::string_view head);
 
 } // namespace
@@ -416,6 +437,8 @@ bool sourceRules(std::string_view text, const TextLines& lines, Classes& out) {
         return add("asm", 88);
     if (cppRule(head))
         return add("cpp", 86);
+    if (contains(head, "(DEFUN ") && writtenInCapitals(head))
+        return add("lisp", 80);
     if (cmakeRule(lines))
         return add("cmake", 90);
     if (batchRule(lines))
@@ -599,24 +622,7 @@ bool lessUsage(std::string_view head) {
 
 std::string_view lispDialect(std::string_view text) {
     std::string_view head = text.substr(0, 16 * 1024);
-    // Forms written in capitals ("(DEFUN ", "(SETQ ") are old Common Lisp:
-    // Emacs Lisp and Scheme are written in lower case.
-    std::size_t upper = 0, lower = 0;
-    for (std::size_t p = head.find('('); p != head.npos; p = head.find('(', p + 1)) {
-        std::size_t e = p + 1;
-        while (e < head.size() && (isAlpha(head[e]) || head[e] == '-'))
-            ++e;
-        if (e - p < 4 || e >= head.size() || !isBlank(head[e]))
-            continue;
-        bool allUpper = true, allLower = true;
-        for (std::size_t i = p + 1; i < e; ++i) {
-            allUpper &= !(head[i] >= 'a' && head[i] <= 'z');
-            allLower &= !(head[i] >= 'A' && head[i] <= 'Z');
-        }
-        upper += allUpper;
-        lower += allLower;
-    }
-    if (upper >= 10 && upper > lower * 2)
+    if (writtenInCapitals(head))
         return "lisp";
     static constexpr std::string_view elisp[] = {"(defcustom ",
                                                  "(defgroup ",
