@@ -31,11 +31,10 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 CORPUS="$(cd "${CORPUS:-/work/shared/corpus}" && pwd)"
 OUT="$ROOT/bench/out"
 INPUTS="$OUT/hostile"
-BUILD="$ROOT/build-bench"
 mkdir -p "$OUT"
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARVEX_GUI=OFF -DQUARVEX_TESTS=OFF >/dev/null
-ninja -C "$BUILD" -j2 quarvex-id quarvex-bench defs >/dev/null
+. "$ROOT/bench/build.sh"
+bench_build quarvex-id quarvex-bench defs
 QID="${1:-$BUILD/bin/quarvex-id}"
 DEFS="${2:-$(dirname "$QID")/defs.qpk}"
 

@@ -12,17 +12,16 @@
 #                                                listed path (default: one that
 #                                                makes paths 36-40 bytes long)
 #
-# Without QUARVEX_ID it builds a Release quarvex-id in build-bench-list/.
+# Without QUARVEX_ID it builds a Release quarvex-id in build-bench/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-1000000}
 
 qid=${QUARVEX_ID:-}
 if [ -z "$qid" ]; then
-  cmake -S . -B build-bench-list -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DQUARVEX_GUI=OFF -DQUARVEX_TESTS=OFF >/dev/null
-  ninja -C build-bench-list -j2 quarvex-id defs >/dev/null
-  qid=build-bench-list/bin/quarvex-id
+  . bench/build.sh
+  bench_build quarvex-id defs
+  qid=$BUILD/bin/quarvex-id
 fi
 qid=$(realpath "$qid")
 

@@ -7,17 +7,16 @@
 #
 # Prints each tool's best and median MB/s (wall clock) and CPU-time MB/s, and
 # the ratio ours / md5sum. Without QUARVEX_ID it builds a Release quarvex-id
-# in build-bench-md5/.
+# in build-bench/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-7}
 
 qid=${QUARVEX_ID:-}
 if [ -z "$qid" ]; then
-  cmake -S . -B build-bench-md5 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DQUARVEX_GUI=OFF -DQUARVEX_TESTS=OFF >/dev/null
-  ninja -C build-bench-md5 -j2 quarvex-id >/dev/null
-  qid=build-bench-md5/bin/quarvex-id
+  . bench/build.sh
+  bench_build quarvex-id
+  qid=$BUILD/bin/quarvex-id
 fi
 
 out=bench/out

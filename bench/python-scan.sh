@@ -14,14 +14,13 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 CORPUS="$(cd "${1:-/work/shared/corpus}" && pwd)"
 OUT="$ROOT/bench/out"
-BUILD="$ROOT/build-bench"
 PY=/usr/bin/python3
 COPIES="${COPIES:-40}"
 RUNS="${RUNS:-3}"
 mkdir -p "$OUT"
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARVEX_GUI=OFF -DQUARVEX_TESTS=OFF >/dev/null
-ninja -C "$BUILD" -j2 quarvex-id defs quarvex_python >/dev/null
+. "$ROOT/bench/build.sh"
+bench_build quarvex-id defs quarvex_python
 export PYTHONPATH="$BUILD/python"
 
 TREE="$(mktemp -d "$OUT/python-scan-tree.XXXXXX")"

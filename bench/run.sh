@@ -8,11 +8,10 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 CORPUS="$(cd "${1:-/work/shared/corpus}" && pwd)"
 OUT="$ROOT/bench/out"
-BUILD="$ROOT/build-bench"
 mkdir -p "$OUT"
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARVEX_GUI=OFF -DQUARVEX_TESTS=OFF >/dev/null
-ninja -C "$BUILD" -j2 quarvex-id quarvex-bench defs >/dev/null
+. "$ROOT/bench/build.sh"
+bench_build quarvex-id quarvex-bench defs
 BIN="$BUILD/bin"
 
 tail -n +2 "$CORPUS/manifest.tsv" | cut -f1 > "$OUT/files.txt"
