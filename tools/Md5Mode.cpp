@@ -2,6 +2,7 @@
 
 #include "digest/md5.h"
 #include "tools/IdOutput.h"
+#include "tools/StreamSample.h"
 
 #include <cerrno>
 #include <cstring>
@@ -53,16 +54,12 @@ bool digestStream(int fd, Md5Digest& digest) {
     Md5Context ctx;
     MD5Init(ctx);
     std::vector<std::uint8_t> buf(Md5BlockSize * 4);
-    while (true) {
-        ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
+    std::size_t got = 0;
+    do {
+        if (!readSome(fd, buf.data(), buf.size(), got))
             return false;
-        if (n == 0)
-            break;
-        MD5Update(ctx, buf.data(), static_cast<std::size_t>(n));
-    }
+        MD5Update(ctx, buf.data(), got);
+    } while (got == buf.size());
     MD5Final(digest, ctx);
     return true;
 }

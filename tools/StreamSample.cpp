@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 namespace quarvex::tools {
-namespace {
 
-// Reads up to want bytes; false on a read error.
 bool readSome(int fd, std::uint8_t* to, std::size_t want, std::size_t& got) {
     got = 0;
     while (got < want) {
@@ -27,8 +25,6 @@ bool readSome(int fd, std::uint8_t* to, std::size_t want, std::size_t& got) {
     }
     return true;
 }
-
-} // namespace
 
 bool readStreamSample(int fd, FileSample& out, std::string& error) {
     out = {};

@@ -8,6 +8,8 @@
 
 #include "engine/FileSample.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace quarvex::tools {
@@ -17,5 +19,9 @@ namespace quarvex::tools {
 inline constexpr std::size_t kStreamWindow = 1024 * 1024;
 
 bool readStreamSample(int fd, FileSample& out, std::string& error);
+
+// Reads up to want bytes, fewer only at the end of the data; false with errno
+// set on a read error.
+bool readSome(int fd, std::uint8_t* to, std::size_t want, std::size_t& got);
 
 } // namespace quarvex::tools

@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
 #include <atomic>
@@ -29,24 +28,6 @@ const QByteArray kConfig =
     "[General]\r\nOutMax=7\r\nAnalyzeMD5=1\r\n[Log]\r\nAutoSave=1\r\nMaxSize="
     "1024\r\n[Ver]\r\nVerCHK=0\r\n";
 const QString kNotAFile = QStringLiteral("文件的MD5值：无法计算（不是普通文件）");
-
-QByteArray fingerprint(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return "link to " + QFile::encodeName(info.symLinkTarget());
-    if (!info.exists())
-        return "missing";
-    if (info.isDir())
-        return "folder";
-    if (!info.isFile())
-        return "special";
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "unreadable";
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&f);
-    return "file " + QByteArray::number(info.size()) + " " + hash.result().toHex();
-}
 
 QByteArray pngBytes() {
     return QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(64, '\0');
@@ -144,7 +125,7 @@ TEST_F(HostileAppTest, ConfigIniAtStartAndAtOk) {
             nextCase();
             continue;
         }
-        const QByteArray before = fingerprint(ini);
+        const QByteArray before = traps::fingerprint(ini);
         createWindows(); // must neither hang nor read without end
         EXPECT_EQ(ConfigFrm->Edit1->text(), c.outMax);
         ConfigFrm->open();
@@ -153,7 +134,7 @@ TEST_F(HostileAppTest, ConfigIniAtStartAndAtOk) {
             ASSERT_EQ(boxTexts(), QStringList{QStringLiteral("Unable to write to ") + ini});
             EXPECT_TRUE(boxes.boxes()[0].flags & MB::ICONSTOP);
             EXPECT_TRUE(ConfigFrm->isVisible());
-            EXPECT_EQ(fingerprint(ini), before);
+            EXPECT_EQ(traps::fingerprint(ini), before);
         } else {
             EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
             EXPECT_FALSE(ConfigFrm->isVisible());
@@ -204,13 +185,13 @@ TEST_F(HostileAppTest, LogTxtAtSaveAndAtClear) {
             nextCase();
             continue;
         }
-        const QByteArray before = fingerprint(log);
+        const QByteArray before = traps::fingerprint(log);
         createWindows();
         analyze(png); // a pipe held the window here, waiting for a reader
         EXPECT_TRUE(MainFrm->Memo1->toPlainText().endsWith(QStringLiteral("分析完成！")));
         EXPECT_TRUE(MainFrm->Button2->isEnabled());
         EXPECT_TRUE(boxTexts().isEmpty()); // a failed save ends the job quietly
-        EXPECT_EQ(fingerprint(log), before);
+        EXPECT_EQ(traps::fingerprint(log), before);
 
         MainFrm->C1->trigger();
         ASSERT_EQ(boxes.boxes().size(), 1);
@@ -220,7 +201,7 @@ TEST_F(HostileAppTest, LogTxtAtSaveAndAtClear) {
         } else {
             EXPECT_TRUE(boxTexts()[0].contains(log)) << boxTexts()[0].toStdString();
             EXPECT_TRUE(boxes.boxes()[0].flags & MB::ICONSTOP);
-            EXPECT_EQ(fingerprint(log), before);
+            EXPECT_EQ(traps::fingerprint(log), before);
         }
         nextCase();
     }

@@ -9,9 +9,7 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestFiles.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,25 +21,6 @@
 namespace {
 
 const QByteArray kGeneral = "[General]\r\nOutMax=7\r\nShowPts=1\r\n";
-
-// What a path is, down to its bytes, so "nothing lost" can be checked.
-QByteArray fingerprint(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return "link to " + QFile::encodeName(info.symLinkTarget());
-    if (info.isDir())
-        return "folder";
-    if (info.exists() && !info.isFile())
-        return "special";
-    if (!info.exists())
-        return "missing";
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "unreadable";
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&f);
-    return "file " + QByteArray::number(info.size()) + " " + hash.result().toHex();
-}
 
 QByteArray randomBytes(int size, quint32 seed) {
     QRandomGenerator gen(seed);
@@ -156,7 +135,7 @@ TEST_F(HostileFilesTest, ConfigIni) {
             nextCase();
             continue;
         }
-        const QByteArray before = fingerprint(ini);
+        const QByteArray before = traps::fingerprint(ini);
         EXPECT_EQ(getProfileString(QStringLiteral("General"), QStringLiteral("OutMax"),
                                    QStringLiteral("5"), ini),
                   c.outMax);
@@ -170,7 +149,7 @@ TEST_F(HostileFilesTest, ConfigIni) {
         } catch (const ProfileWriteError& e) {
             EXPECT_TRUE(c.writeRefused) << e.what();
             EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + ini);
-            EXPECT_EQ(fingerprint(ini), before);
+            EXPECT_EQ(traps::fingerprint(ini), before);
         }
         // Nothing was left beside it.
         EXPECT_TRUE(QDir(folder)
@@ -211,17 +190,17 @@ TEST_F(HostileFilesTest, LogTxt) {
             nextCase();
             continue;
         }
-        const QByteArray before = fingerprint(log);
+        const QByteArray before = traps::fingerprint(log);
         // Appending, and emptying before appending (over the limit, cleared
         // without asking): refused whole, the file as it was. A pipe would
         // have held the save forever.
         EXPECT_THROW(saveLogRecord(panel, QStringLiteral("32"), 2), LogFileError);
-        EXPECT_EQ(fingerprint(log), before);
+        EXPECT_EQ(traps::fingerprint(log), before);
         EXPECT_THROW(saveLogRecord(panel, QStringLiteral("0"), 1), LogFileError);
-        EXPECT_EQ(fingerprint(log), before);
+        EXPECT_EQ(traps::fingerprint(log), before);
         if (QString::fromLatin1(c.name) != QLatin1String("on a full disk")) {
             EXPECT_THROW(ClearLog(), LogFileError);
-            EXPECT_EQ(fingerprint(log), before);
+            EXPECT_EQ(traps::fingerprint(log), before);
         } else {
             // Emptying needs no space, so it works even on a full disk.
             ClearLog();
@@ -239,7 +218,8 @@ TEST_F(HostileFilesTest, ReadOnlyDataFolder) {
     writeFile(configFilePath(), kGeneral);
     writeFile(logFilePath(), "old\r\n");
     ASSERT_TRUE(traps::remountReadOnly(dir.path()));
-    const QByteArray ini = fingerprint(configFilePath()), log = fingerprint(logFilePath());
+    const QByteArray ini = traps::fingerprint(configFilePath()),
+                     log = traps::fingerprint(logFilePath());
 
     EXPECT_EQ(
         readProfileInt(QStringLiteral("General"), QStringLiteral("OutMax"), 5, configFilePath()),
@@ -249,8 +229,8 @@ TEST_F(HostileFilesTest, ReadOnlyDataFolder) {
         ProfileWriteError);
     EXPECT_THROW(saveLogRecord(QStringLiteral("x"), QStringLiteral("32"), 0), LogFileError);
     EXPECT_THROW(ClearLog(), LogFileError);
-    EXPECT_EQ(fingerprint(configFilePath()), ini);
-    EXPECT_EQ(fingerprint(logFilePath()), log);
+    EXPECT_EQ(traps::fingerprint(configFilePath()), ini);
+    EXPECT_EQ(traps::fingerprint(logFilePath()), log);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
               2);
 }

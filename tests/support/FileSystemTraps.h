@@ -6,7 +6,9 @@
 // the kernel grants only to a single-threaded process. Where neither works,
 // the tests that need a mount skip. Mounts vanish with the process.
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -135,6 +137,25 @@ inline bool makeReadOnly(const QString& path) {
     if (bindMount(path, path, true))
         return true;
     return ::geteuid() != 0 && ::chmod(native(path).constData(), 0444) == 0;
+}
+
+// What a path is, down to its bytes, so "nothing lost" can be checked.
+inline QByteArray fingerprint(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return "link to " + QFile::encodeName(info.symLinkTarget());
+    if (!info.exists())
+        return "missing";
+    if (info.isDir())
+        return "folder";
+    if (!info.isFile())
+        return "special";
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "unreadable";
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return "file " + QByteArray::number(info.size()) + " " + hash.result().toHex();
 }
 
 } // namespace traps
