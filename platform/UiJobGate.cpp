@@ -5,6 +5,7 @@
 #include <QSemaphore>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -16,6 +17,12 @@ struct Entry {
 // All of this is touched on the UI thread only.
 std::deque<Entry> queue;
 bool running = false;
+
+// Bodies handed over by worker threads and not yet queued. They pass through
+// this lock rather than inside the posted call, so that the hand-over is one
+// that ThreadSanitizer can see: Qt's own event queue is not instrumented.
+std::mutex handedOverLock;
+std::deque<Entry> handedOver;
 
 void runNext();
 
@@ -45,10 +52,19 @@ void runNext() {
 
 void runBodyOnUiThread(std::function<void()> body) {
     auto done = std::make_shared<QSemaphore>(0);
+    {
+        std::lock_guard lock(handedOverLock);
+        handedOver.push_back({std::move(body), done});
+    }
+    // One posted call per body, each taking the oldest one handed over.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [body = std::move(body), done]() mutable {
-            queue.push_back({std::move(body), done});
+        [] {
+            {
+                std::lock_guard lock(handedOverLock);
+                queue.push_back(std::move(handedOver.front()));
+                handedOver.pop_front();
+            }
             runNext();
         },
         Qt::QueuedConnection);
