@@ -16,12 +16,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -48,12 +48,18 @@ void drainEvents() {
     }
 }
 
-QString md5sumOf(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("md5sum"), {path});
-    if (!p.waitForFinished(120000))
+// The reference digest comes from Qt's MD5, not from a child process: under
+// ThreadSanitizer, starting a process while a job thread is still ending
+// leaves the sanitizer believing this process forked, and it stops the test
+// at the next thread it starts.
+QString referenceMd5Of(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromLatin1(p.readAllStandardOutput().left(32));
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 // Where this process is reading path: the offset of its open descriptor, or
@@ -152,7 +158,7 @@ TEST_F(DigestJobTest, PublishesTheDigestAndCopiesExactly32HexDigits) {
         EXPECT_FALSE(published());
         ASSERT_TRUE(waitFor([&] { return published(); }, kLimitMs));
 
-        const QString expected = md5sumOf(path);
+        const QString expected = referenceMd5Of(path);
         ASSERT_EQ(expected.size(), 32);
         EXPECT_EQ(FileMD5, expected);
         EXPECT_EQ(caption(), kPrefix + expected);
@@ -226,7 +232,7 @@ TEST_F(DigestJobTest, AnalyzeMd5OffStartsNoJob) {
     analyze(first);
     ASSERT_TRUE(waitFor([&] { return published(); }, kLimitMs));
     const QString firstMd5 = FileMD5;
-    ASSERT_EQ(firstMd5, md5sumOf(first));
+    ASSERT_EQ(firstMd5, referenceMd5Of(first));
 
     ConfigFrm->CheckBox4->setChecked(false);
     analyze(second);
