@@ -6,15 +6,12 @@
 #include "identify/TrIDLib.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "platform/UiJobGate.h"
 #include "settings/LiveSettings.h"
 
 #include <QDateTime>
 #include <QLocale>
 
 namespace {
-
-int active = 0;
 
 const char* const kBanner = "Quarvex 文件类型识别器 V2.0";
 
@@ -28,22 +25,7 @@ QString infoText(int code, int index) {
 
 TAnalyzeThd::TAnalyzeThd(const QString& shortPath, AnalysisView* view, QObject* viewOwner)
     : shortPath_(shortPath), view_(view), viewOwner_(viewOwner) {
-    ++active;
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
     start();
-}
-
-int TAnalyzeThd::activeCount() {
-    return active;
-}
-
-void TAnalyzeThd::run() {
-    runBodyOnUiThread([this] {
-        struct Done {
-            ~Done() { --active; }
-        } done;
-        RunAnalysis();
-    });
 }
 
 void TAnalyzeThd::RunAnalysis() {

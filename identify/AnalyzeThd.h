@@ -1,13 +1,13 @@
 #pragma once
-// The analysis job: its worker hands the body to the UI thread and waits until
-// it has run there; the object deletes itself when the worker ends.
+// The analysis job, run on the UI thread (see UiJob).
+#include "platform/UiJob.h"
+
 #include <QPointer>
 #include <QString>
-#include <QThread>
 
 class AnalysisView;
 
-class TAnalyzeThd : public QThread {
+class TAnalyzeThd : public UiJob<TAnalyzeThd> {
     Q_OBJECT
 public:
     // Stores the short path and starts at once. The view reports are made to
@@ -17,13 +17,10 @@ public:
     // The job body, on the UI thread.
     void RunAnalysis();
 
-    // Jobs created and whose body has not finished yet (UI thread only).
-    static int activeCount();
-
-protected:
-    void run() override;
-
 private:
+    friend class UiJob<TAnalyzeThd>;
+    void runBody() { RunAnalysis(); }
+
     QString shortPath_;
     AnalysisView* view_;
     QPointer<QObject> viewOwner_;

@@ -8,14 +8,11 @@
 #include "online/PackageArchive.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "platform/UiJobGate.h"
 #include "settings/GlobalPara.h"
 
 #include <QFile>
 
 namespace {
-
-int active = 0;
 
 constexpr unsigned kTaskModal = 0x2000;
 
@@ -39,28 +36,19 @@ HttpClient& publisherClient() {
 
 TDBUpdateThd::TDBUpdateThd(DBUpdateView* view, QObject* viewOwner)
     : view_(view), viewOwner_(viewOwner) {
-    ++active;
     view_->setCheckButtonEnabled(false);
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
     start();
 }
 
-int TDBUpdateThd::activeCount() {
-    return active;
-}
-
-void TDBUpdateThd::run() {
-    runBodyOnUiThread([this] {
-        struct Done {
-            TDBUpdateThd* job;
-            ~Done() {
-                if (job->viewOwner_)
-                    job->view_->setCheckButtonEnabled(true);
-                --active;
-            }
-        } done{this};
-        RunDBUpdate();
-    });
+void TDBUpdateThd::runBody() {
+    struct Restore {
+        TDBUpdateThd* job;
+        ~Restore() {
+            if (job->viewOwner_)
+                job->view_->setCheckButtonEnabled(true);
+        }
+    } restore{this};
+    RunDBUpdate();
 }
 
 void TDBUpdateThd::RunDBUpdate() {

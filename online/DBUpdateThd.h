@@ -1,12 +1,12 @@
 #pragma once
-// The definitions update job: its worker hands the body to the UI thread and
-// waits until it has run there; the object deletes itself when it ends.
+// The definitions update job, run on the UI thread (see UiJob).
+#include "platform/UiJob.h"
+
 #include <QPointer>
-#include <QThread>
 
 class DBUpdateView;
 
-class TDBUpdateThd : public QThread {
+class TDBUpdateThd : public UiJob<TDBUpdateThd> {
     Q_OBJECT
 public:
     // Disables the view's button and starts at once. The view lives as long
@@ -16,13 +16,11 @@ public:
     // The job body, on the UI thread.
     void RunDBUpdate();
 
-    // Jobs created whose body has not finished yet (UI thread only).
-    static int activeCount();
-
-protected:
-    void run() override;
-
 private:
+    friend class UiJob<TDBUpdateThd>;
+    // Runs the body and gives the view its button back, however it ends.
+    void runBody();
+
     DBUpdateView* view_;
     QPointer<QObject> viewOwner_;
 };

@@ -5,33 +5,15 @@
 #include "online/VersionFile.h"
 #include "online/VersionRules.h"
 #include "platform/MessageBox.h"
-#include "platform/UiJobGate.h"
 
 namespace {
-
-int active = 0;
 
 constexpr unsigned kTaskModal = 0x2000;
 
 } // namespace
 
 TVerCHKThd::TVerCHKThd(VersionCheckHooks hooks) : hooks_(std::move(hooks)) {
-    ++active;
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
     start();
-}
-
-int TVerCHKThd::activeCount() {
-    return active;
-}
-
-void TVerCHKThd::run() {
-    runBodyOnUiThread([this] {
-        struct Done {
-            ~Done() { --active; }
-        } done;
-        RunVerCHK();
-    });
 }
 
 void TVerCHKThd::RunVerCHK() {

@@ -1,8 +1,8 @@
 #pragma once
-// The version check job: its worker hands the body to the UI thread and
-// waits until it has run there; the object deletes itself when it ends.
+// The version check job, run on the UI thread (see UiJob).
+#include "platform/UiJob.h"
+
 #include <QString>
-#include <QThread>
 #include <functional>
 
 // What the body needs from the window side: the menu item that starts a
@@ -12,7 +12,7 @@ struct VersionCheckHooks {
     std::function<void(const QString&)> openAddress;
 };
 
-class TVerCHKThd : public QThread {
+class TVerCHKThd : public UiJob<TVerCHKThd> {
     Q_OBJECT
 public:
     // Starts at once.
@@ -21,12 +21,9 @@ public:
     // The job body, on the UI thread.
     void RunVerCHK();
 
-    // Jobs created whose body has not finished yet (UI thread only).
-    static int activeCount();
-
-protected:
-    void run() override;
-
 private:
+    friend class UiJob<TVerCHKThd>;
+    void runBody() { RunVerCHK(); }
+
     VersionCheckHooks hooks_;
 };
