@@ -10,6 +10,7 @@
 #include "platform/Profile.h"
 #include "settings/GlobalPara.h"
 #include "tests/support/FileSystemTraps.h"
+#include "tests/support/TestImages.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -28,10 +29,6 @@ const QByteArray kConfig =
     "[General]\r\nOutMax=7\r\nAnalyzeMD5=1\r\n[Log]\r\nAutoSave=1\r\nMaxSize="
     "1024\r\n[Ver]\r\nVerCHK=0\r\n";
 const QString kNotAFile = QStringLiteral("文件的MD5值：无法计算（不是普通文件）");
-
-QByteArray pngBytes() {
-    return QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(64, '\0');
-}
 
 class HostileAppTest : public AppFixture {
 public:                   // the case tables lay files out through it

@@ -57,6 +57,16 @@ protected:
         server.route("/download/triddefs.zip", TestResponse::ok(site.archive));
     }
 
+    // Serves the site with the archive in four pieces, pieceDelayMs apart, so
+    // that a download is under way for a while.
+    void serveSlowSite(const PublishedSite& site, int pieceDelayMs) {
+        server.route("/soft-trid-e.html", TestResponse::ok(site.page));
+        TestResponse slow = TestResponse::ok(site.archive);
+        slow.pieces = 4;
+        slow.pieceDelayMs = pieceDelayMs;
+        server.route("/download/triddefs.zip", slow);
+    }
+
     QString status() const { return DBUpdateFrm->Label2->text(); }
     QString countLabel() const { return DBUpdateFrm->Label1->text(); }
 
@@ -491,11 +501,7 @@ TEST_F(DBUpdateTest, ProgressMovesAndTheDialogRepaintsWhileTheTransferRuns) {
 TEST_F(DBUpdateTest, ClosingTheDialogDuringADownloadLetsTheJobFinish) {
     start(2);
     const PublishedSite site = publishPackage(generatedPackage(3));
-    server.route("/soft-trid-e.html", TestResponse::ok(site.page));
-    TestResponse slow = TestResponse::ok(site.archive);
-    slow.pieces = 4;
-    slow.pieceDelayMs = 150;
-    server.route("/download/triddefs.zip", slow);
+    serveSlowSite(site, 150);
 
     bool closedMidway = false;
     QTimer::singleShot(0, DBUpdateFrm, [&] {
@@ -531,11 +537,7 @@ TEST_F(DBUpdateTest, QuitRequestedDuringTheDownloadLetsTheUpdateFinish) {
     start(2);
     DBUpdateFrm->show();
     const PublishedSite site = publishPackage(generatedPackage(3));
-    server.route("/soft-trid-e.html", TestResponse::ok(site.page));
-    TestResponse slow = TestResponse::ok(site.archive);
-    slow.pieces = 4;
-    slow.pieceDelayMs = 100;
-    server.route("/download/triddefs.zip", slow);
+    serveSlowSite(site, 100);
 
     // The main window closed while the update dialog is hidden: the program
     // is told to quit, which makes every event loop return.
