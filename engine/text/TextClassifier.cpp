@@ -132,6 +132,43 @@ bool opensWithDocstring(std::string_view text) {
     return startsWith(rest, "\"\"\"") || startsWith(rest, "'\''\''") || startsWith(rest, "r\"\"\"");
 }
 
+// Languages (and prose classes) in which a line may start with a '#' comment.
+bool hasHashComments(std::string_view c) {
+    static constexpr std::string_view hash[] = {"python", "perl",  "ruby", "php",
+                                                "tcl",    "shell", "awk",  "r",
+                                                "asm",    "text",  "rst",  "markdown"};
+    return std::find(std::begin(hash), std::end(hash), c) != std::end(hash);
+}
+
+bool isPreprocessorLine(std::string_view t) {
+    std::string_view w = trimLeft(t.substr(1));
+    static constexpr std::string_view words[] = {"include", "define", "undef",  "if",     "ifdef",
+                                                 "ifndef",  "elif",   "else",   "endif",  "pragma",
+                                                 "error",   "line",   "import", "warning"};
+    for (std::string_view d : words)
+        if (startsWith(w, d) && (w.size() == d.size() || !isIdentChar(w[d.size()])))
+            return true;
+    return false;
+}
+
+// What follows a leading block of three or more '#' comment lines (a coding
+// line, a licence); the whole text when it opens otherwise.
+std::string_view afterLeadingHashComments(std::string_view text) {
+    std::size_t p = 0, comments = 0;
+    while (p < text.size()) {
+        std::size_t e = text.find('\n', p);
+        std::size_t next = e == text.npos ? text.size() : e + 1;
+        std::string_view t = trim(text.substr(p, next - p));
+        if (!t.empty()) {
+            if (t[0] != '#' || startsWith(t, "#!") || isPreprocessorLine(t))
+                break;
+            ++comments;
+        }
+        p = next;
+    }
+    return comments >= 3 ? text.substr(p) : text;
+}
+
 // Most lines are forms or within them, and the parentheses balance.
 bool sExpressionShaped(std::string_view text, const TextLines& lines) {
     std::size_t forms = 0, other = 0;
@@ -161,6 +198,18 @@ void classifyContent(std::string_view text, const TokenModel& model, Classes& ou
     if (signatureRules(text, lines, out) || sourceRules(text, lines, out))
         return;
     auto scores = model.score(text);
+    // A licence in '#' comments can lead the model to a language that has no
+    // such comments (it has seen the same words under '%%' or '//'). Then the
+    // code after the comments is judged alone; if that still names a language
+    // without '#' comments, or nothing follows the comments, no language is
+    // named and the prose rules decide.
+    std::string_view code = afterLeadingHashComments(text);
+    if (code.size() != text.size() && !scores.empty() && !hasHashComments(scores[0].name) &&
+        scores[0].probability >= minProbability) {
+        scores = model.score(code);
+        if (!scores.empty() && !hasHashComments(scores[0].name))
+            scores.clear();
+    }
     // Columns of assembly or tab-aligned code can pass for a table; a model
     // that is all but certain of a language knows better.
     bool certain =

@@ -248,7 +248,31 @@ const Sample modelSamples[] = {
              "HashMap::new() }\n    }\n\n    pub fn add(&mut self, word: &str) {\n        *self."
              "counts.entry(word.to_string()).or_insert(0) += 1;\n    }\n\n    pub fn get(&self, "
              "word: &str) -> Option<&usize> {\n        self.counts.get(word)\n    }\n}\n"},
+    // a licence in '#' comments is no reason to name a language without them
+    {"python",
+     "# -*- coding: utf-8 -*- #\n# Copyright 2021 Example Authors. All Rights Reserved.\n#\n"
+     "# Licensed under the Apache License, Version 2.0 (the \"License\");\n# you may not use "
+     "this file except in compliance with the License.\n# You may obtain a copy of the License "
+     "at\n#\n#    http://www.apache.org/licenses/LICENSE-2.0\n#\n# Unless required by "
+     "applicable law or agreed to in writing, software\n# distributed under the License is "
+     "distributed on an \"AS IS\" BASIS,\n# WITHOUT WARRANTIES OR CONDITIONS OF ANY KIND, "
+     "either express or implied.\n# See the License for the specific language governing "
+     "permissions and\n# limitations under the License.\n"
+     "\"\"\"Resource names.\"\"\"\n\nimport enum\n\n\nclass Kinds(enum.Enum):\n  ITEMS = (\n"
+     "      'items',\n      'items/{itemsId}',\n      {},\n      ['itemsId'],\n      True\n  )\n"
+     "\n  def __init__(self, name, path):\n    self.name = name\n    self.path = path\n"},
 };
+
+// A package's marker file holding nothing but its licence: no language.
+const std::string licenceOnly =
+    "# -*- coding: utf-8 -*- #\n# Copyright 2021 Example Authors. All Rights Reserved.\n#\n"
+    "# Licensed under the Apache License, Version 2.0 (the \"License\");\n# you may not use "
+    "this file except in compliance with the License.\n# You may obtain a copy of the License "
+    "at\n#\n#    http://www.apache.org/licenses/LICENSE-2.0\n#\n# Unless required by "
+    "applicable law or agreed to in writing, software\n# distributed under the License is "
+    "distributed on an \"AS IS\" BASIS,\n# WITHOUT WARRANTIES OR CONDITIONS OF ANY KIND, "
+    "either express or implied.\n# See the License for the specific language governing "
+    "permissions and\n# limitations under the License.\n";
 
 std::string sampleFor(const std::string& cls) {
     for (const Sample& s : samples)
@@ -274,6 +298,10 @@ TEST(TextClassifier, ModelNamesLanguagesWithoutMarkers) {
         SCOPED_TRACE(s.expected);
         EXPECT_EQ(best(run(s.text)), s.expected);
     }
+}
+
+TEST(TextClassifier, LicenceInHashCommentsAloneNamesNoLanguage) {
+    EXPECT_EQ(best(run(licenceOnly)), "ascii");
 }
 
 TEST(TextClassifier, SpecificClassesOutrankTheirParents) {
