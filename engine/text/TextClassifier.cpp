@@ -114,7 +114,11 @@ std::size_t pythonStatements(const TextLines& lines) {
         if (startsWith(l, "```") || startsWith(l, "~~~"))
             return 0;
         bool colonEnd = !trim(l).empty() && trim(l).back() == ':';
-        n += startsWith(l, "import ") || (startsWith(l, "from ") && contains(l, " import ")) ||
+        // not the imports of JavaScript ('from "x"'), Java (';') or Go ('"x"')
+        bool plainImport = !contains(l, "\"") && !contains(l, "'") && !contains(l, "{") &&
+                           (trim(l).empty() || trim(l).back() != ';');
+        n += (startsWith(l, "import ") && plainImport) ||
+             (startsWith(l, "from ") && contains(l, " import ") && plainImport) ||
              (startsWith(l, "def ") && colonEnd) || (startsWith(l, "class ") && colonEnd) ||
              startsWith(l, "if __name__ ") || startsWith(l, "__all__ = ");
     }
@@ -130,6 +134,13 @@ bool opensWithDocstring(std::string_view text) {
     }
     std::string_view rest = trimLeft(text.substr(p));
     return startsWith(rest, "\"\"\"") || startsWith(rest, "'\''\''") || startsWith(rest, "r\"\"\"");
+}
+
+// Python by its statements at the margin, whatever its comments and docstrings
+// make of it.
+bool pythonByStatements(std::string_view text, const TextLines& lines) {
+    std::size_t py = pythonStatements(lines);
+    return py >= 2 || (py >= 1 && opensWithDocstring(text));
 }
 
 // Languages (and prose classes) in which a line may start with a '#' comment.
@@ -222,8 +233,14 @@ void classifyContent(std::string_view text, const TokenModel& model, Classes& ou
         std::string_view t = trim(l);
         codeLines += !t.empty() && (t.back() == ';' || t.back() == '{' || t.back() == '}');
     }
-    if (!certain && codeLines * 20 <= lines.all().size() && documentRules(text, lines, out, 5))
-        return;
+    if (!certain && codeLines * 20 <= lines.all().size()) {
+        if (pythonByStatements(text, lines)) {
+            out.push_back({"python", 60});
+            return;
+        }
+        if (documentRules(text, lines, out, 5))
+            return;
+    }
     // lines of text outside /* */ and // comments, which a licence fills
     std::size_t nonBlank = 0, directives = 0, proseLines = 0;
     bool inComment = false;
@@ -264,8 +281,7 @@ void classifyContent(std::string_view text, const TokenModel& model, Classes& ou
     bool prose = !scores.empty() && isBraceLanguage(scores[0].name) &&
                  (codeLines + directives) * 20 < nonBlank && proseLines * 10 >= nonBlank * 6;
     if (scores.empty() || isDocumentClass(scores[0].name) || prose) {
-        std::size_t py = pythonStatements(lines);
-        if (py >= 2 || (py >= 1 && opensWithDocstring(text))) {
+        if (pythonByStatements(text, lines)) {
             out.push_back({"python", 60});
             return;
         }
@@ -298,6 +314,10 @@ void classifyContent(std::string_view text, const TokenModel& model, Classes& ou
         if (scores.size() > 1 && scores[1].probability >= minRunnerUp &&
             !isDocumentClass(scores[1].name) && familyOf(scores[1].name) != familyOf(top))
             out.push_back({std::string(refineLanguage(scores[1].name, text, lines)), 40});
+        return;
+    }
+    if (pythonByStatements(text, lines)) {
+        out.push_back({"python", 60});
         return;
     }
     documentRules(text, lines, out, 3);

@@ -261,6 +261,16 @@ const Sample modelSamples[] = {
      "\"\"\"Resource names.\"\"\"\n\nimport enum\n\n\nclass Kinds(enum.Enum):\n  ITEMS = (\n"
      "      'items',\n      'items/{itemsId}',\n      {},\n      ['itemsId'],\n      True\n  )\n"
      "\n  def __init__(self, name, path):\n    self.name = name\n    self.path = path\n"},
+    // a generated module that is mostly docstrings in Markdown
+    {"python",
+     "\"\"\"Generated message classes for the catalogue API.\n\nManage and search the "
+     "catalogue's items.\n\"\"\"\n# NOTE: generated, do not edit.\n\nfrom __future__ import "
+     "absolute_import\n\nfrom base.messages import messages as _messages\n\n\nclass "
+     "Item(_messages.Message):\n  r\"\"\"One item of the catalogue. See the\n  "
+     "[guide](https://example.org/docs/items) for the `name` rules.\n\n  Fields:\n    name: "
+     "Required. The item's name, as `items/{id}`.\n    labels: Optional. Labels of the item, "
+     "see\n      [labels](https://example.org/docs/labels).\n  \"\"\"\n\n  name = "
+     "_messages.StringField(1)\n  labels = _messages.StringField(2, repeated=True)\n"},
 };
 
 // A package's marker file holding nothing but its licence: no language.
