@@ -277,6 +277,28 @@ bool pemRule(std::string_view head, Classes& out) {
 
 } // namespace
 
+// A manual page in troff: requests and comments from the first line, a title
+// (.TH, or .Dd and .Dt for mdoc) and a section heading after it. Macro
+// definitions may come before the title, as pod2man writes them.
+bool manPageRule(const std::vector<std::string_view>& all) {
+    std::size_t i = 0;
+    while (i < all.size() && trim(all[i]).empty())
+        ++i;
+    if (i == all.size() || (all[i][0] != '.' && all[i][0] != '\''))
+        return false;
+    bool title = false, dd = false;
+    for (; i < all.size(); ++i) {
+        std::string_view l = all[i];
+        if (startsWith(l, ".TH ") || (dd && startsWith(l, ".Dt ")))
+            title = true;
+        else if (startsWith(l, ".Dd"))
+            dd = true;
+        else if (title && (startsWith(l, ".SH") || startsWith(l, ".Sh ")))
+            return true;
+    }
+    return false;
+}
+
 bool signatureRules(std::string_view text, const TextLines& lines, Classes& out) {
     std::string_view lead = trimLeft(text);
     std::string_view head = text.substr(0, 4096);
@@ -330,6 +352,8 @@ bool signatureRules(std::string_view text, const TextLines& lines, Classes& out)
         if (ok == n)
             return add("ihex", 95);
     }
+    if (manPageRule(all))
+        return add("troff-man", 90);
     if (diffRule(text))
         return add("diff", 90);
     // mbox: messages each opening with a "From " line, then mail headers

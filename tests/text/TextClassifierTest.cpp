@@ -138,6 +138,14 @@ const Sample samples[] = {
      "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0B\n-----END PRIVATE KEY-----\n"},
     {"pgp", "-----BEGIN PGP SIGNATURE-----\n\niQEzBAEBCAAdFiEE\n-----END PGP SIGNATURE-----\n"},
     {"ihex", ":10010000214601360121470136007EFE09D2190140\n:00000001FF\n"},
+    {"troff-man",
+     ".\\\" Manual page for tally.\n.TH TALLY 1 \"2024-05-01\" \"tally 1.2\"\n.SH NAME\n"
+     "tally \\- count lines\n.SH SYNOPSIS\n.B tally\n[\\fIFILE\\fR]...\n"},
+    // as pod2man writes them: macro definitions before the title
+    {"troff-man",
+     ".\\\" Automatically generated\n.de Vb\n.ft CW\n.nf\n..\n.ie n .ds C` \"\"\n"
+     ".TH Tally 3pm \"2024-05-01\" \"perl v5.36.0\"\n.SH \"NAME\"\nTally \\- counts\n"},
+    {"troff-man", ".Dd May 1, 2024\n.Dt TALLY 1\n.Os\n.Sh NAME\n.Nm tally\n.Nd count lines\n"},
     {"obj", "# cube\nmtllib cube.mtl\no Cube\nv 1 1 1\nv -1 1 1\nv -1 -1 1\nvn 0 0 1\n"
             "usemtl grey\nf 1//1 2//1 3//1\n"},
     {"ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n0 0 0\n"},
