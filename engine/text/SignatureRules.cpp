@@ -275,8 +275,6 @@ bool pemRule(std::string_view head, Classes& out) {
     return true;
 }
 
-} // namespace
-
 // A manual page in troff: requests and comments from the first line, a title
 // (.TH, or .Dd and .Dt for mdoc) and a section heading after it. Macro
 // definitions may come before the title, as pod2man writes them.
@@ -298,6 +296,8 @@ bool manPageRule(const std::vector<std::string_view>& all) {
     }
     return false;
 }
+
+} // namespace
 
 bool signatureRules(std::string_view text, const TextLines& lines, Classes& out) {
     std::string_view lead = trimLeft(text);

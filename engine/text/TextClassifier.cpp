@@ -7,6 +7,7 @@
 #include "engine/text/TextDecoder.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quarvex::text {
 namespace {
@@ -214,13 +215,25 @@ void classifyContent(std::string_view text, const TokenModel& model, Classes& ou
     // code after the comments is judged alone; if that still names a language
     // without '#' comments, or nothing follows the comments, no language is
     // named and the prose rules decide.
-    std::string_view code = afterLeadingHashComments(text);
-    if (code.size() != text.size() && !scores.empty() && !hasHashComments(scores[0].name) &&
+    if (!scores.empty() && !hasHashComments(scores[0].name) &&
         scores[0].probability >= minProbability) {
-        scores = model.score(code);
-        if (!scores.empty() && !hasHashComments(scores[0].name))
-            scores.clear();
+        std::string_view code = afterLeadingHashComments(text);
+        if (code.size() != text.size()) {
+            scores = model.score(code);
+            if (!scores.empty() && !hasHashComments(scores[0].name))
+                scores.clear();
+        }
     }
+    // Python told by its statements, looked for at most once on the paths
+    // where the model has not settled the language.
+    std::optional<bool> python;
+    auto answerPython = [&] {
+        if (!python)
+            python = pythonByStatements(text, lines);
+        if (*python)
+            out.push_back({"python", 60});
+        return *python;
+    };
     // Columns of assembly or tab-aligned code can pass for a table; a model
     // that is all but certain of a language knows better.
     bool certain =
@@ -233,14 +246,9 @@ void classifyContent(std::string_view text, const TokenModel& model, Classes& ou
         std::string_view t = trim(l);
         codeLines += !t.empty() && (t.back() == ';' || t.back() == '{' || t.back() == '}');
     }
-    if (!certain && codeLines * 20 <= lines.all().size()) {
-        if (pythonByStatements(text, lines)) {
-            out.push_back({"python", 60});
-            return;
-        }
-        if (documentRules(text, lines, out, 5))
-            return;
-    }
+    if (!certain && codeLines * 20 <= lines.all().size() &&
+        (answerPython() || documentRules(text, lines, out, 5)))
+        return;
     // lines of text outside /* */ and // comments, which a licence fills
     std::size_t nonBlank = 0, directives = 0, proseLines = 0;
     bool inComment = false;
@@ -281,10 +289,8 @@ void classifyContent(std::string_view text, const TokenModel& model, Classes& ou
     bool prose = !scores.empty() && isBraceLanguage(scores[0].name) &&
                  (codeLines + directives) * 20 < nonBlank && proseLines * 10 >= nonBlank * 6;
     if (scores.empty() || isDocumentClass(scores[0].name) || prose) {
-        if (pythonByStatements(text, lines)) {
-            out.push_back({"python", 60});
+        if (answerPython())
             return;
-        }
         std::string_view hint;
         if (!scores.empty() && scores[0].probability >= 0.5)
             hint = scores[0].name;
@@ -316,11 +322,8 @@ void classifyContent(std::string_view text, const TokenModel& model, Classes& ou
             out.push_back({std::string(refineLanguage(scores[1].name, text, lines)), 40});
         return;
     }
-    if (pythonByStatements(text, lines)) {
-        out.push_back({"python", 60});
-        return;
-    }
-    documentRules(text, lines, out, 3);
+    if (!answerPython())
+        documentRules(text, lines, out, 3);
 }
 
 } // namespace

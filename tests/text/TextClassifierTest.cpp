@@ -256,19 +256,6 @@ const Sample modelSamples[] = {
              "HashMap::new() }\n    }\n\n    pub fn add(&mut self, word: &str) {\n        *self."
              "counts.entry(word.to_string()).or_insert(0) += 1;\n    }\n\n    pub fn get(&self, "
              "word: &str) -> Option<&usize> {\n        self.counts.get(word)\n    }\n}\n"},
-    // a licence in '#' comments is no reason to name a language without them
-    {"python",
-     "# -*- coding: utf-8 -*- #\n# Copyright 2021 Example Authors. All Rights Reserved.\n#\n"
-     "# Licensed under the Apache License, Version 2.0 (the \"License\");\n# you may not use "
-     "this file except in compliance with the License.\n# You may obtain a copy of the License "
-     "at\n#\n#    http://www.apache.org/licenses/LICENSE-2.0\n#\n# Unless required by "
-     "applicable law or agreed to in writing, software\n# distributed under the License is "
-     "distributed on an \"AS IS\" BASIS,\n# WITHOUT WARRANTIES OR CONDITIONS OF ANY KIND, "
-     "either express or implied.\n# See the License for the specific language governing "
-     "permissions and\n# limitations under the License.\n"
-     "\"\"\"Resource names.\"\"\"\n\nimport enum\n\n\nclass Kinds(enum.Enum):\n  ITEMS = (\n"
-     "      'items',\n      'items/{itemsId}',\n      {},\n      ['itemsId'],\n      True\n  )\n"
-     "\n  def __init__(self, name, path):\n    self.name = name\n    self.path = path\n"},
     // a generated module that is mostly docstrings in Markdown
     {"python",
      "\"\"\"Generated message classes for the catalogue API.\n\nManage and search the "
@@ -281,8 +268,8 @@ const Sample modelSamples[] = {
      "_messages.StringField(1)\n  labels = _messages.StringField(2, repeated=True)\n"},
 };
 
-// A package's marker file holding nothing but its licence: no language.
-const std::string licenceOnly =
+// A licence in '#' comments, as Python, shell and YAML files open.
+const std::string hashLicence =
     "# -*- coding: utf-8 -*- #\n# Copyright 2021 Example Authors. All Rights Reserved.\n#\n"
     "# Licensed under the Apache License, Version 2.0 (the \"License\");\n# you may not use "
     "this file except in compliance with the License.\n# You may obtain a copy of the License "
@@ -318,8 +305,16 @@ TEST(TextClassifier, ModelNamesLanguagesWithoutMarkers) {
     }
 }
 
-TEST(TextClassifier, LicenceInHashCommentsAloneNamesNoLanguage) {
-    EXPECT_EQ(best(run(licenceOnly)), "ascii");
+// The licence is no reason to name a language without '#' comments: a module
+// under it is still Python, and a package's marker file holding nothing but
+// the licence is no language at all.
+TEST(TextClassifier, LicenceInHashCommentsNamesNoLanguageOfItsOwn) {
+    const std::string module =
+        "\"\"\"Resource names.\"\"\"\n\nimport enum\n\n\nclass Kinds(enum.Enum):\n  ITEMS = (\n"
+        "      'items',\n      'items/{itemsId}',\n      {},\n      ['itemsId'],\n      True\n  )\n"
+        "\n  def __init__(self, name, path):\n    self.name = name\n    self.path = path\n";
+    EXPECT_EQ(best(run(hashLicence + module)), "python");
+    EXPECT_EQ(best(run(hashLicence)), "ascii");
 }
 
 TEST(TextClassifier, SpecificClassesOutrankTheirParents) {
